@@ -1,0 +1,2 @@
+// Keeps the db target non-empty until its first classes land.
+namespace varnel_db_target {}

@@ -1,0 +1,1 @@
+#include "HttpSeam.HttpClient.h"

@@ -1,0 +1,2 @@
+// The HTTP seam: interfaces of client, response and multipart form.
+#pragma once
