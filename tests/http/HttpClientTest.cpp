@@ -1,0 +1,210 @@
+#include "FakeBotApi.h"
+#include "HttpSeam.SystemNet.HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadAll(std::istream& AStream)
+{
+    return std::string(std::istreambuf_iterator<char>(AStream), {});
+}
+
+// A port nobody listens on: bound by a server that is stopped again.
+int ClosedPort()
+{
+    auto api = std::make_unique<FakeBotApi>();
+    const int port = api->Port();
+    api.reset();
+    return port;
+}
+
+class HttpClient : public ::testing::Test {
+protected:
+    FakeBotApi api;
+    TcuHttpClientSysNet client;
+    std::string Url(const std::string& AMethod) const { return api.UrlAPI() + "123:TEST-token/" + AMethod; }
+};
+
+} // namespace
+
+TEST_F(HttpClient, GetSendsNoBodyAndReturnsErrorStatusesLikeAnyOtherReply)
+{
+    api.Answer(FakeAnswer::Error(404, "Not Found"));
+    const auto response = client.Get(Url("getMe"));
+
+    EXPECT_EQ(response->StatusCode(), 404);
+    EXPECT_EQ(response->StatusText(), "Not Found");
+    EXPECT_EQ(response->ContentAsString(), R"({"description":"Not Found","error_code":404,"ok":false})");
+    EXPECT_EQ(ReadAll(response->ContentStream()), response->ContentAsString());
+    const FakeRequest request = api.LastRequest();
+    EXPECT_EQ(request.HttpMethod, "GET");
+    EXPECT_EQ(request.BotMethod, "getMe");
+    EXPECT_FALSE(request.HasBody());
+    EXPECT_EQ(request.ContentType, "");
+}
+
+TEST_F(HttpClient, ContentAsStringDecodesTheDeclaredCharsetOrUtf8)
+{
+    struct Case {
+        const char* contentType;
+        std::string body;
+        std::string encoding;
+        std::string expected;
+    } cases[] = {
+        {"application/json", "{\"t\":\"Ação é útil\"}", "", "{\"t\":\"Ação é útil\"}"},
+        {"application/json; charset=utf-8", "Ação", "", "Ação"},
+        {"text/plain; charset=ISO-8859-1", "A\xe7\xe3o", "", "Ação"},
+        {"text/plain; charset=\"windows-1252\"", "\x80 5", "", "€ 5"},
+        {"text/plain", "A\xe7\xe3o", "latin1", "Ação"},
+    };
+    for (const auto& c : cases) {
+        api.Answer(FakeAnswer::Raw(200, c.contentType, c.body));
+        EXPECT_EQ(client.Get(Url("getMe"))->ContentAsString(c.encoding), c.expected) << c.contentType;
+    }
+}
+
+TEST_F(HttpClient, CompressedBodiesArriveDecoded)
+{
+    std::string result = "[";
+    for (int i = 0; i < 200; ++i)
+        result += std::string(i ? "," : "") + R"({"update_id":)" + std::to_string(i) + R"(,"text":"Olá"})";
+    result += "]";
+    api.Answer(FakeAnswer::Ok(result));
+    const auto response = client.Get(Url("getUpdates"));
+
+    EXPECT_NE(api.LastRequest().Header("Accept-Encoding"), "");
+    auto* raw = dynamic_cast<TcuHttpResponce*>(response.get());
+    ASSERT_NE(raw, nullptr);
+    EXPECT_NE(raw->GetHeader("Content-Encoding"), "") << "the fake server should have compressed";
+    EXPECT_EQ(response->ContentAsString(), R"({"ok":true,"result":)" + result + "}");
+}
+
+TEST_F(HttpClient, PostSendsTheFormWithItsBoundaryAndPartsInOrder)
+{
+    auto form = client.CreateMultipartFormData();
+    form->AddField("chat_id", "42");
+    form->AddField("text", "Olá, mundo");
+    std::istringstream data("conteúdo");
+    form->AddStream("document", data, "nota.txt");
+    form->AddField("parse_mode", "Markdown");
+
+    const auto response = client.Post(Url("sendDocument"), form);
+
+    EXPECT_EQ(response->StatusCode(), 200);
+    const FakeRequest request = api.LastRequest();
+    EXPECT_EQ(request.HttpMethod, "POST");
+    EXPECT_EQ(request.ContentType,
+              "multipart/form-data; boundary=" +
+                  dynamic_cast<TcuMultipartFormDataSysNet&>(*form).GetCore().Boundary());
+    EXPECT_EQ(request.FieldNames(), (std::vector<std::string>{"chat_id", "text", "parse_mode"}));
+    EXPECT_EQ(request.Field("text"), "Olá, mundo");
+    ASSERT_EQ(request.Files.size(), 1u);
+    EXPECT_EQ(request.Files[0].Name, "document");
+    EXPECT_EQ(request.Files[0].FileName, "nota.txt");
+    EXPECT_EQ(request.Files[0].ContentType, "text/plain");
+    EXPECT_EQ(request.Files[0].Content, "conteúdo");
+}
+
+TEST_F(HttpClient, PostRefusesAForeignFormBeforeSendingAnything)
+{
+    class ForeignForm : public IcuMultipartFormData {
+    public:
+        std::istream& GetStream() override { return FStream; }
+        void AddField(const std::string&, const std::string&) override {}
+        void AddFile(const std::string&, const std::string&) override {}
+        void AddStream(const std::string&, std::istream&, const std::string&) override {}
+        std::istringstream FStream;
+    };
+    EXPECT_THROW(client.Post(Url("sendMessage"), std::make_shared<ForeignForm>()), std::bad_cast);
+    EXPECT_THROW(client.Post(Url("sendMessage"), nullptr), std::bad_cast);
+    EXPECT_EQ(api.RequestCount(), 0u);
+}
+
+TEST_F(HttpClient, TransportFailuresRaiseNumberedErrorsWithoutTheToken)
+{
+    client.SetStallTimeout(1s);
+    const std::string token = "987654:SECRET-tok_en";
+    const std::string longLabel(70, 'a'); // fails to resolve without asking any name server
+    struct Case {
+        const char* name;
+        std::string url;
+        int code;
+    } cases[] = {
+        {"name not resolved", "http://" + longLabel + ".invalid/bot" + token + "/getMe", 12007},
+        {"could not connect", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/bot" + token + "/getMe", 12029},
+        {"time-out", api.UrlAPI() + token + "/slow", 12002},
+        {"connection broken", api.UrlAPI() + token + "/drop", 12030},
+    };
+    api.AnswerFor("slow", FakeAnswer::Ok("true").After(4s));
+    api.AnswerFor("drop", FakeAnswer::Drop());
+
+    for (const auto& c : cases) {
+        try {
+            client.Get(c.url);
+            ADD_FAILURE() << c.name << ": nothing raised";
+        } catch (const ENetHTTPClientException& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(e.ErrorCode(), c.code) << c.name;
+            EXPECT_TRUE(message.starts_with("Error sending data: (" + std::to_string(c.code) + ") ")) << message;
+            EXPECT_EQ(message.find("SECRET"), std::string::npos) << c.name;
+        }
+    }
+    // The client is still usable after failures.
+    EXPECT_EQ(client.Get(Url("getMe"))->StatusCode(), 200);
+}
+
+TEST_F(HttpClient, ProxySettingsAreKeptAndUsed)
+{
+    const TcuProxy proxy = TcuProxy::Create("127.0.0.1", ClosedPort(), "user", "pass");
+    client.SetProxy(proxy);
+    EXPECT_EQ(client.GetProxy(), proxy);
+    try {
+        client.Get(Url("getMe"));
+        ADD_FAILURE() << "the request bypassed the proxy";
+    } catch (const ENetHTTPClientException& e) {
+        EXPECT_EQ(e.ErrorCode(), 12029);
+    }
+    EXPECT_EQ(api.RequestCount(), 0u);
+    client.SetProxy(TcuProxy());
+    EXPECT_EQ(client.Get(Url("getMe"))->StatusCode(), 200);
+}
+
+TEST_F(HttpClient, OneClientReusesItsConnection)
+{
+    for (int i = 0; i < 5; ++i) {
+        auto form = client.CreateMultipartFormData();
+        form->AddField("chat_id", "1");
+        client.Post(Url("sendMessage"), form);
+        client.Get(Url("getMe"));
+    }
+    EXPECT_EQ(api.RequestCount(), 10u);
+    EXPECT_EQ(api.ConnectionCount(), 1u);
+
+    api.ClearRequests();
+    for (int i = 0; i < 3; ++i)
+        TcuHttpClientSysNet().Get(Url("getMe"));
+    EXPECT_EQ(api.ConnectionCount(), 3u);
+}
+
+TEST_F(HttpClient, ThreadsMayShareOneClient)
+{
+    std::atomic<int> ok{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i)
+                if (client.Get(Url("getMe"))->ContentAsString() == R"({"ok":true,"result":true})")
+                    ++ok;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(ok.load(), 60);
+}
