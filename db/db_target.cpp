@@ -1,2 +1,0 @@
-// Keeps the db target non-empty until its first classes land.
-namespace varnel_db_target {}

@@ -1,0 +1,407 @@
+#include "uConexao.h"
+
+#include "uDbErrors.h"
+#include "uGerais.h"
+#include "uOperatorMessages.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// The settings of one TConexao and the connections its threads opened.
+struct TConexaoState {
+    struct ThreadConnection {
+        QString Name;
+        QSqlDatabase Db;
+        QString CurrentBase;
+    };
+
+    QString Servidor;
+    QString Usuario;
+    QString Senha;
+    TConexaoOptions Options;
+    TDbEngine Engine = TDbEngine::SqlServer;
+    std::unique_ptr<TDialect> Dialect;
+    QString SqliteFolder;
+    quint64 Serial = 0;
+    std::atomic<bool> Connected{false};
+    std::atomic<quint64> NextIndex{0};
+
+    std::mutex Mutex;
+    std::map<std::thread::id, ThreadConnection> Threads;
+
+    ~TConexaoState()
+    {
+        std::map<std::thread::id, ThreadConnection> remaining;
+        {
+            std::lock_guard lock(Mutex);
+            remaining.swap(Threads);
+        }
+        for (auto& [id, connection] : remaining)
+            close(connection);
+    }
+
+    void ReleaseThread(std::thread::id AThread)
+    {
+        ThreadConnection connection;
+        {
+            std::lock_guard lock(Mutex);
+            auto found = Threads.find(AThread);
+            if (found == Threads.end())
+                return;
+            connection = std::move(found->second);
+            Threads.erase(found);
+        }
+        close(connection);
+    }
+
+    static void close(ThreadConnection& AConnection)
+    {
+        AConnection.Db.close();
+        AConnection.Db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(AConnection.Name);
+    }
+};
+
+namespace {
+
+std::atomic<quint64> nextSerial{1};
+
+// Closes the connections a thread opened when the thread ends (every Start of the bot makes a new
+// polling thread, so they would pile up otherwise).
+struct ThreadRegistry {
+    std::vector<std::weak_ptr<TConexaoState>> Owners;
+
+    void Add(const std::shared_ptr<TConexaoState>& AState)
+    {
+        for (auto& owner : Owners)
+            if (owner.lock() == AState)
+                return;
+        std::erase_if(Owners, [](const auto& owner) { return owner.expired(); });
+        Owners.push_back(AState);
+    }
+
+    ~ThreadRegistry()
+    {
+        const auto self = std::this_thread::get_id();
+        for (auto& owner : Owners)
+            if (auto state = owner.lock())
+                state->ReleaseThread(self);
+    }
+};
+
+thread_local ThreadRegistry threadRegistry;
+
+bool startsWithSqlite(const QString& AServer)
+{
+    return AServer.trimmed().startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive);
+}
+
+// ODBC connection string values: braced when they hold anything the string's syntax uses.
+QString odbcValue(const QString& AValue)
+{
+    static const QString special = QStringLiteral(";{}=[](),?*!@");
+    bool needsBraces = AValue != AValue.trimmed();
+    for (QChar c : AValue)
+        needsBraces = needsBraces || special.contains(c);
+    if (!needsBraces)
+        return AValue;
+    QString escaped = AValue;
+    escaped.replace(QLatin1Char('}'), QLatin1String("}}"));
+    return QLatin1Char('{') + escaped + QLatin1Char('}');
+}
+
+QString sqliteUri(const QString& APath, const char* AMode)
+{
+    return QUrl::fromLocalFile(APath).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=")
+           + QLatin1String(AMode);
+}
+
+void execOn(QSqlDatabase& ADb, const TSqlStatement& AStatement)
+{
+    QSqlQuery query(ADb);
+    bool ok;
+    if (AStatement.Params.isEmpty()) {
+        ok = query.exec(AStatement.Text);
+    } else {
+        ok = query.prepare(AStatement.Text);
+        for (const auto& [name, value] : AStatement.Params)
+            query.bindValue(name, value);
+        ok = ok && query.exec();
+    }
+    if (!ok)
+        throw EDatabaseError(query.lastError().text());
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------------------- options
+
+QString TConexaoOptions::DefaultOdbcDriver()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("SQL Server");
+#else
+    return QStringLiteral("FreeTDS");
+#endif
+}
+
+QString TConexaoOptions::DefaultDataFolder()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("C:\\Dastrova\\");
+#else
+    return QDir::homePath() + QStringLiteral("/Dastrova/");
+#endif
+}
+
+// ------------------------------------------------------------------------------------ TConexao
+
+TConexao::TConexao(NoConnect, const QString& server, const QString& userName, const QString& password,
+                   const TConexaoOptions& options)
+    : FShared(std::make_shared<TConexaoState>())
+{
+    auto& s = *FShared;
+    s.Servidor = server;
+    s.Usuario = userName;
+    s.Senha = password;
+    s.Options = options;
+    s.Serial = nextSerial++;
+    if (startsWithSqlite(server)) {
+        s.Engine = TDbEngine::Sqlite;
+        s.Dialect = std::make_unique<TSqliteDialect>();
+        const QString folder = server.trimmed().mid(7).trimmed();
+        const QDir base(options.BaseFolder.isEmpty() ? QDir::currentPath() : options.BaseFolder);
+        s.SqliteFolder = QDir::cleanPath(base.absoluteFilePath(folder.isEmpty() ? QStringLiteral(".") : folder));
+    } else {
+        s.Engine = TDbEngine::SqlServer;
+        s.Dialect = std::make_unique<TSqlServerDialect>();
+    }
+}
+
+TConexao::TConexao(const QString& server, const QString& userName, const QString& password,
+                   const TConexaoOptions& options)
+    : TConexao(NoConnect{}, server, userName, password, options)
+{
+    Connect();
+}
+
+TConexao::~TConexao() = default;
+
+std::shared_ptr<TConexao> TConexao::Conectar(const QString& server, const QString& userName,
+                                             const QString& password, const TConexaoOptions& options)
+{
+    auto result = std::make_shared<TConexao>(NoConnect{}, server, userName, password, options);
+    try {
+        if (result->Engine() == TDbEngine::Sqlite) {
+            TGerais gerais(result);
+            if (!gerais.Existe_Base_SQLServer(options.Database)
+                && gerais.Criar_Ou_Anexar_Base(true, options.DataFolder, server, options.Database)
+                       == TResultadoBase::Falhou)
+                return result;
+        } else {
+            // The database may not exist yet, so ask the server through "master".
+            TConexaoOptions masterOptions = options;
+            masterOptions.Database = QStringLiteral("master");
+            auto master = std::make_shared<TConexao>(NoConnect{}, server, userName, password, masterOptions);
+            if (!master->Connect())
+                return result;
+            TGerais gerais(master);
+            if (!gerais.Existe_Base_SQLServer(options.Database)
+                && gerais.Criar_Ou_Anexar_Base(true, options.DataFolder, server, options.Database)
+                       == TResultadoBase::Falhou)
+                return result;
+        }
+    } catch (const EDatabaseAbort&) {
+        return result;
+    } catch (const EDatabaseError& e) {
+        OperatorMessages()->ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
+        return result;
+    }
+    result->Connect();
+    return result;
+}
+
+bool TConexao::Connect()
+{
+    try {
+        Database();
+        FShared->Connected = true;
+    } catch (const EDatabaseError& e) {
+        FShared->Connected = false;
+        OperatorMessages()->ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
+    }
+    return FShared->Connected;
+}
+
+bool TConexao::Connected() const { return FShared->Connected; }
+TDbEngine TConexao::Engine() const { return FShared->Engine; }
+const TDialect& TConexao::Dialect() const { return *FShared->Dialect; }
+const QString& TConexao::Servidor() const { return FShared->Servidor; }
+const QString& TConexao::DatabaseName() const { return FShared->Options.Database; }
+const TConexaoOptions& TConexao::Options() const { return FShared->Options; }
+QString TConexao::SqliteFolder() const { return FShared->SqliteFolder; }
+
+QString TConexao::SqliteFile(const QString& ABase) const
+{
+    if (FShared->Engine != TDbEngine::Sqlite)
+        return {};
+    return QDir(FShared->SqliteFolder).filePath(ABase + QStringLiteral(".sqlite"));
+}
+
+QSqlDatabase TConexao::Database()
+{
+    auto& s = *FShared;
+    const auto self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(s.Mutex);
+        auto found = s.Threads.find(self);
+        if (found != s.Threads.end())
+            return found->second.Db;
+    }
+
+    const QString name = QStringLiteral("varnel-db-%1-%2").arg(s.Serial).arg(s.NextIndex++);
+    QSqlDatabase db;
+    if (s.Engine == TDbEngine::Sqlite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        // mode=rw: a missing file is an error here, never silently a new empty database.
+        db.setDatabaseName(sqliteUri(SqliteFile(s.Options.Database), "rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(s.Options.BusyTimeoutMs));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        QString host = s.Servidor.trimmed();
+        QString port;
+        const bool freeTds = s.Options.OdbcDriver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive);
+        if (freeTds && host.contains(QLatin1Char(','))) {
+            port = host.section(QLatin1Char(','), 1).trimmed();
+            host = host.section(QLatin1Char(','), 0, 0).trimmed();
+        }
+        QString connection = QStringLiteral("DRIVER={%1};SERVER=%2;").arg(s.Options.OdbcDriver, odbcValue(host));
+        if (!port.isEmpty())
+            connection += QStringLiteral("PORT=%1;").arg(odbcValue(port));
+        connection += QStringLiteral("DATABASE=%1;").arg(odbcValue(s.Options.Database));
+        if (s.Usuario.isEmpty())
+            connection += QStringLiteral("Trusted_Connection=Yes;");
+        else
+            connection += QStringLiteral("UID=%1;PWD=%2;").arg(odbcValue(s.Usuario), odbcValue(s.Senha));
+        db.setDatabaseName(connection);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(s.Options.LoginTimeoutSeconds));
+    }
+
+    auto discard = [&] {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    };
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        discard();
+        throw EDatabaseError(text);
+    }
+    if (s.Engine == TDbEngine::Sqlite) {
+        try {
+            execOn(db, {QStringLiteral("PRAGMA journal_mode=WAL"), {}});
+            // In WAL mode NORMAL keeps the file consistent on a crash; it only skips a sync per commit.
+            execOn(db, {QStringLiteral("PRAGMA synchronous=NORMAL"), {}});
+            const QString retail = SqliteFile(QStringLiteral("M5_Real"));
+            if (s.Options.Database.compare(QLatin1String("M5_Real"), Qt::CaseInsensitive) != 0
+                && QFileInfo::exists(retail))
+                execOn(db, {QStringLiteral("ATTACH DATABASE :Arquivo AS M5_Real"),
+                            {{QStringLiteral(":Arquivo"), sqliteUri(retail, "ro")}}});
+        } catch (const EDatabaseError&) {
+            discard();
+            throw;
+        }
+    }
+
+    {
+        std::lock_guard lock(s.Mutex);
+        s.Threads[self] = TConexaoState::ThreadConnection{name, db, s.Options.Database};
+    }
+    threadRegistry.Add(FShared);
+    return db;
+}
+
+QSqlQuery TConexao::NewQuery()
+{
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    return query;
+}
+
+QSqlQuery TConexao::Run(const TSqlStatement& AStatement)
+{
+    QSqlQuery query = NewQuery();
+    if (AStatement.IsEmpty())
+        return query;
+    bool ok;
+    if (AStatement.Params.isEmpty()) {
+        ok = query.exec(AStatement.Text);
+    } else {
+        ok = query.prepare(AStatement.Text);
+        for (const auto& [name, value] : AStatement.Params)
+            query.bindValue(name, value);
+        ok = ok && query.exec();
+    }
+    if (!ok)
+        throw EDatabaseError(query.lastError().text());
+    return query;
+}
+
+void TConexao::UsarBase(const QString& ABase)
+{
+    auto& s = *FShared;
+    if (ABase.isEmpty())
+        return;
+    if (s.Engine == TDbEngine::Sqlite) {
+        if (ABase.compare(s.Options.Database, Qt::CaseInsensitive) != 0
+            && ABase.compare(QLatin1String("main"), Qt::CaseInsensitive) != 0)
+            throw EDatabaseError(QStringLiteral("Base %1 não pertence a esta conexão").arg(ABase));
+        return;
+    }
+    Database();
+    const auto self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(s.Mutex);
+        if (s.Threads[self].CurrentBase.compare(ABase, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    QString identifier = ABase;
+    identifier.replace(QLatin1Char(']'), QLatin1String("]]"));
+    Run(QStringLiteral("USE [") + identifier + QLatin1Char(']'));
+    std::lock_guard lock(s.Mutex);
+    s.Threads[self].CurrentBase = ABase;
+}
+
+QString TConexao::PastaDados(const QString& AFolder, const QString& AServer, QChar ASeparator)
+{
+    const qsizetype slash = AServer.indexOf(QLatin1Char('\\'));
+    const QString part = (slash < 0 ? AServer : AServer.mid(slash + 1)).left(30);
+    return AFolder + part + ASeparator;
+}
+
+bool TConexao::ServidorLocal(const QString& AServer)
+{
+    QString host = AServer.trimmed();
+    for (const char* prefix : {"tcp:", "np:", "lpc:", "admin:"})
+        if (host.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            host = host.mid(static_cast<qsizetype>(qstrlen(prefix)));
+    host = host.section(QLatin1Char('\\'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed().toLower();
+    if (host.isEmpty() || host == QLatin1String(".") || host == QLatin1String("(local)")
+        || host == QLatin1String("(localdb)") || host == QLatin1String("localhost") || host == QLatin1String("::1")
+        || host == QLatin1String("[::1]") || host.startsWith(QLatin1String("127.")))
+        return true;
+    const QString machine = QSysInfo::machineHostName().toLower();
+    if (machine.isEmpty())
+        return false;
+    return host == machine || host == machine.section(QLatin1Char('.'), 0, 0)
+           || host.section(QLatin1Char('.'), 0, 0) == machine;
+}

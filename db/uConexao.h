@@ -1,0 +1,114 @@
+#pragma once
+// TConexao: the bot's connection to its database DV_Telegram.
+//
+// A network's server text selects the engine. "sqlite:FOLDER" is the embedded engine: the bot
+// database is FOLDER/DV_Telegram.sqlite and the retail database FOLDER/M5_Real.sqlite, attached
+// read-only under the name M5_Real (a relative FOLDER is taken from TConexaoOptions::BaseFolder).
+// Any other server text is a SQL Server reached through ODBC ("machine", "machine\instance" or
+// "machine,port"), with the ODBC driver named in the options.
+//
+// A Qt SQL connection belongs to the thread that opened it, so TConexao keeps the settings and
+// hands every thread its own connection to the same database: opened on the thread's first use,
+// closed when the thread ends or when the TConexao is destroyed. Destroy a TConexao only once the
+// threads that used it have stopped using it.
+//
+// SQLite files run in WAL mode with a busy timeout, so the polling thread and the window thread
+// never fail on each other's locks.
+#include "uDialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <memory>
+
+struct TConexaoOptions {
+    // The database every connection opens.
+    QString Database = QStringLiteral("DV_Telegram");
+    // ODBC driver for SQL Server: "SQL Server" on Windows, "FreeTDS" elsewhere.
+    QString OdbcDriver = DefaultOdbcDriver();
+    // Folder that a relative "sqlite:FOLDER" is taken from (the connection file's folder); empty
+    // means the current folder.
+    QString BaseFolder;
+    // Folder under which Conectar creates a missing SQL Server database on this machine
+    // ("C:\Dastrova\" on Windows); see TGerais::Cria_Banco.
+    QString DataFolder = DefaultDataFolder();
+    // Seconds an ODBC login may take before it fails.
+    int LoginTimeoutSeconds = 15;
+    // Milliseconds a SQLite statement waits for another connection's lock.
+    int BusyTimeoutMs = 10000;
+
+    static QString DefaultOdbcDriver();
+    static QString DefaultDataFolder();
+};
+
+struct TConexaoState;
+
+class TConexao {
+public:
+    // Applies the settings and connects this thread, as the program always did: a failure shows
+    // "Erro ao conectar-se: " + the driver's text to the operator and leaves the object
+    // unconnected (test Connected()). The database must already exist.
+    TConexao(const QString& server, const QString& userName, const QString& password,
+             const TConexaoOptions& options = {});
+    // The same settings without connecting yet (Connect() does it).
+    struct NoConnect {};
+    TConexao(NoConnect, const QString& server, const QString& userName, const QString& password,
+             const TConexaoOptions& options = {});
+    ~TConexao();
+    TConexao(const TConexao&) = delete;
+    TConexao& operator=(const TConexao&) = delete;
+
+    // The start-up connection: makes sure the database exists first (on SQL Server through a
+    // connection to "master"; a missing one is attached or created as TGerais::Cria_Banco does,
+    // in the server's default file locations when the server is not this machine; the embedded
+    // engine creates its file), then connects. Failures are shown to the operator; the result is
+    // never null, test Connected().
+    static std::shared_ptr<TConexao> Conectar(const QString& server, const QString& userName,
+                                              const QString& password, const TConexaoOptions& options = {});
+
+    // Connects this thread now; a failure is shown as in the constructor. Returns Connected().
+    bool Connect();
+    // Whether the start-up connection succeeded.
+    bool Connected() const;
+
+    TDbEngine Engine() const;
+    const TDialect& Dialect() const;
+    // Picks the statement text of this connection's engine.
+    const QString& Sql(const QString& sqlServerText, const QString& sqliteText) const
+    {
+        return Engine() == TDbEngine::SqlServer ? sqlServerText : sqliteText;
+    }
+
+    const QString& Servidor() const;
+    const QString& DatabaseName() const;
+    const TConexaoOptions& Options() const;
+    // The embedded engine's folder (absolute) and the files in it; empty for SQL Server.
+    QString SqliteFolder() const;
+    QString SqliteFile(const QString& ABase) const;
+
+    // This thread's connection, opened on first use. Throws EDatabaseError with the driver's text
+    // when it cannot be opened.
+    QSqlDatabase Database();
+    // A fresh query on this thread's connection.
+    QSqlQuery NewQuery();
+    // Runs a statement on this thread's connection (bindings by name; a statement without bindings
+    // is sent as it is, which keeps SQL Server batches whole) and returns the active query.
+    // Throws EDatabaseError with the driver's text.
+    QSqlQuery Run(const TSqlStatement& AStatement);
+    QSqlQuery Run(const QString& AText) { return Run(TSqlStatement{AText, {}}); }
+
+    // Points this thread's connection at the database ABase (SQL Server: USE when it differs).
+    // The embedded engine has one database per connection: ABase must name it.
+    void UsarBase(const QString& ABase);
+
+    // The data folder rule of database creation: the part of the server name after its first
+    // backslash (the instance), or the whole name, at most 30 characters, inside AFolder.
+    static QString PastaDados(const QString& AFolder, const QString& AServer, QChar ASeparator);
+    // Whether a SQL Server name points at this machine ("." , "(local)", "localhost", loopback
+    // addresses or this computer's name, with or without instance and port).
+    static bool ServidorLocal(const QString& AServer);
+
+private:
+    std::shared_ptr<TConexaoState> FShared;
+};
