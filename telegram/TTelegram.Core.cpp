@@ -1,0 +1,373 @@
+#include "TTelegram.Core.h"
+
+#include "HttpSeam.Redact.h"
+#include "TTelegram.BaseJson.h"
+#include "TTelegram.Errors.h"
+#include "TTelegram.Types.FileToSend.h"
+#include "TTelegram.Utils.Json.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+// ---------------------------------------------------------------------------------------------
+// TtdCoreApiBase
+
+TtdCoreApiBase::TtdCoreApiBase() : FHaveFields(false) {}
+
+void TtdCoreApiBase::SetHttpCore(std::shared_ptr<IcuHttpClient> Value)
+{
+    FHttpCore = std::move(Value);
+    if (FHttpCore)
+        FFormData = FHttpCore->CreateMultipartFormData();
+}
+
+ItdRequestAPI& TtdCoreApiBase::SetToken(const std::string& AToken)
+{
+    FToken = AToken;
+    return *this;
+}
+
+ItdRequestAPI& TtdCoreApiBase::SetMethod(const std::string& AMethod)
+{
+    FMethod = AMethod;
+    return *this;
+}
+
+IcuMultipartFormData& TtdCoreApiBase::Form()
+{
+    if (!FFormData)
+        throw Exception("TtdCoreApi: no HTTP client assigned");
+    return *FFormData;
+}
+
+template <class F>
+ItdRequestAPI& TtdCoreApiBase::Adding(F&& AStep)
+{
+    try {
+        AStep();
+    } catch (...) {
+        if (FHttpCore)
+            ClearParameters();
+        throw;
+    }
+    return *this;
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddRawField(const std::string& AField, const std::string& AValue)
+{
+    return Adding([&] {
+        Form().AddField(AField, AValue);
+        FHaveFields = true;
+    });
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddRawFile(const std::string& AFieldName, const std::string& AFileName)
+{
+    return Adding([&] {
+        Form().AddFile(AFieldName, AFileName);
+        FHaveFields = true;
+    });
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddRawStream(const std::string& AFieldName, std::istream& Data,
+                                            const std::string& AFileName)
+{
+    return Adding([&] {
+        Form().AddStream(AFieldName, Data, AFileName);
+        FHaveFields = true;
+    });
+}
+
+ItdRequestAPI& TtdCoreApiBase::ClearParameters()
+{
+    if (!FHttpCore)
+        throw Exception("TtdCoreApi: no HTTP client assigned");
+    FFormData = FHttpCore->CreateMultipartFormData();
+    FHaveFields = false;
+    return *this;
+}
+
+std::exception_ptr TtdCoreApiBase::WithoutToken(std::exception_ptr AException) const
+{
+    const std::string message = ExceptionMessage(AException);
+    if (FToken.empty() || message.find(FToken) == std::string::npos)
+        return AException;
+    const std::string clean = RedactToken(message, FToken);
+    try {
+        std::rethrow_exception(AException);
+    } catch (const ENetHTTPClientException& e) {
+        return std::make_exception_ptr(ENetHTTPClientException(e.ErrorCode(), clean));
+    } catch (...) {
+        return std::make_exception_ptr(Exception(clean));
+    }
+}
+
+void TtdCoreApiBase::DoHaveException(std::exception_ptr AException)
+{
+    if (FOnError) {
+        FOnError(AException);
+        return;
+    }
+    std::rethrow_exception(AException);
+}
+
+// The text form of every parameter: refuse an unset required value, leave out a default one.
+ItdRequestAPI& TtdCoreApiBase::AddParameter(const std::string& AKey, const std::string& AValue,
+                                            const std::string& ADefaultValue, bool ARequired)
+{
+    return Adding([&] {
+        if (ARequired && (AValue == ADefaultValue || AValue.empty()))
+            DoHaveException(std::make_exception_ptr(Exception(kRequiredParameterMessage)));
+        if (AValue != ADefaultValue)
+            AddRawField(AKey, AValue);
+    });
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddParameter(const std::string& AKey, std::int64_t AValue,
+                                            std::int64_t ADefaultValue, bool ARequired)
+{
+    return AddParameter(AKey, std::to_string(AValue), std::to_string(ADefaultValue), ARequired);
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddParameter(const std::string& AKey, TDateTime AValue, TDateTime ADefaultValue,
+                                            bool ARequired)
+{
+    return AddParameter(AKey, std::to_string(AValue.ToUnixLocal()), std::to_string(ADefaultValue.ToUnixLocal()),
+                        ARequired);
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddParameter(const std::string& AKey, const TtdUserLink& AValue,
+                                            const TtdUserLink& ADefaultValue, bool ARequired)
+{
+    return AddParameter(AKey, AValue.ToString(), ADefaultValue.ToString(), ARequired);
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddParameter(const std::string& AKey, const IJsonWritable* AValue,
+                                            const IJsonWritable* ADefaultValue, bool ARequired)
+{
+    return AddParameter(AKey, TJsonUtils::ObjectToJString(AValue), TJsonUtils::ObjectToJString(ADefaultValue),
+                        ARequired);
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddParameter(const std::string& AKey, bool AValue, bool ADefaultValue,
+                                            bool ARequired)
+{
+    return AddParameter(AKey, std::string(AValue ? "true" : "false"), std::string(ADefaultValue ? "true" : "false"),
+                        ARequired);
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddParameter(const std::string& AKey, float AValue, float ADefaultValue,
+                                            bool ARequired)
+{
+    return AddParameter(AKey, FloatToParam(AValue), FloatToParam(ADefaultValue), ARequired);
+}
+
+ItdRequestAPI& TtdCoreApiBase::AddParameter(const std::string& AKey, std::shared_ptr<TtdFileToSend> AValue,
+                                            std::shared_ptr<TtdFileToSend> ADefaultValue, bool ARequired)
+{
+    // The request owns both objects for the call: they are let go whatever happens.
+    const std::shared_ptr<TtdFileToSend> value = std::move(AValue);
+    const std::shared_ptr<TtdFileToSend> defaultValue = std::move(ADefaultValue);
+    return Adding([&] {
+        if (ARequired && (!value || value == defaultValue || (value->Data.empty() && !value->Content)))
+            DoHaveException(std::make_exception_ptr(Exception(kRequiredParameterMessage)));
+        if (!value)
+            return;
+        switch (value->Tag) {
+        case TtdFileToSendTag::ID:
+        case TtdFileToSendTag::FromURL:
+            AddParameter(AKey, value->Data, std::string(), ARequired);
+            break;
+        case TtdFileToSendTag::FromFile:
+            AddRawFile(AKey, value->Data);
+            break;
+        case TtdFileToSendTag::FromStream:
+            if (!value->Content)
+                throw EStreamError("Stream not assigned!");
+            AddRawStream(AKey, *value->Content, value->Data);
+            break;
+        default:
+            throw Exception(kUnknownFileTagMessage);
+        }
+    });
+}
+
+// Fifteen significant digits of the value widened to double, in the general form: fixed notation
+// from 1E-5 up to 15 integer digits, scientific ("1.5E-6", "1E20") beyond; no trailing zeros.
+std::string TtdCoreApiBase::FloatToParam(float AValue)
+{
+    const double value = AValue;
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    if (value == 0)
+        return "0";
+
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14e", value); // d.dddddddddddddde[+-]XX
+    const std::string text = buffer;
+    const bool negative = text[0] == '-';
+    const std::size_t start = negative ? 1 : 0;
+    const std::size_t ePos = text.find('e');
+    std::string digits = text.substr(start, 1) + text.substr(start + 2, ePos - start - 2);
+    const int exponent = std::atoi(text.c_str() + ePos + 1);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string result = negative ? "-" : "";
+    if (exponent >= 15 || exponent < -5) {
+        result += digits.substr(0, 1);
+        if (digits.size() > 1)
+            result += "." + digits.substr(1);
+        result += "E" + std::to_string(exponent);
+    } else if (exponent < 0) {
+        result += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else {
+        const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= intDigits)
+            result += digits + std::string(intDigits - digits.size(), '0');
+        else
+            result += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+    }
+    return result;
+}
+
+bool TtdCoreApiBase::ExecuteAsBool()
+{
+    const auto parsed = tdjson::TryParse(Execute());
+    return parsed && parsed->is_boolean() && parsed->get<bool>();
+}
+
+std::string TtdCoreApiBase::ExecuteAndReadValue()
+{
+    const auto parsed = tdjson::TryParse(Execute());
+    if (!parsed || parsed->is_null())
+        return {};
+    if (parsed->is_string())
+        return parsed->get<std::string>();
+    if (parsed->is_boolean())
+        return parsed->get<bool>() ? "true" : "false";
+    if (parsed->is_number())
+        return parsed->dump();
+    return tdjson::WriteEscaped(*parsed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TtdCoreApi
+
+std::string TtdCoreApi::DoGet()
+{
+    if (!FHttpCore)
+        throw Exception("TtdCoreApi: no HTTP client assigned");
+    return FHttpCore->Get(RequestUrl())->ContentAsString();
+}
+
+std::string TtdCoreApi::DoPost()
+{
+    if (!FHttpCore)
+        throw Exception("TtdCoreApi: no HTTP client assigned");
+    return FHttpCore->Post(RequestUrl(), FFormData)->ContentAsString();
+}
+
+std::string TtdCoreApi::Execute()
+{
+    if (FOnSend) {
+        std::string body;
+        if (FFormData) {
+            std::istream& stream = FFormData->GetStream();
+            body.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        }
+        FOnSend(RedactToken(RequestUrl(), FToken), RedactToken(body, FToken));
+    }
+
+    std::string result;
+    try {
+        if (FHaveFields) {
+            // The form is emptied after every POST, a failed one too, so the next call starts clean.
+            try {
+                result = DoPost();
+            } catch (...) {
+                ClearParameters();
+                throw;
+            }
+            ClearParameters();
+        } else {
+            result = DoGet();
+        }
+    } catch (const std::exception&) {
+        result.clear();
+        DoHaveException(WithoutToken(std::current_exception()));
+    }
+
+    if (!result.empty()) {
+        if (FOnReceive)
+            FOnReceive(result);
+        if (FDataExtractor)
+            result = FDataExtractor(result);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TtdStandardHooks
+
+TtdResponseReader TtdStandardHooks::ResponseReader(LoggerSource ALogger)
+{
+    return [ALogger = std::move(ALogger)](const std::string& AInput) -> std::string {
+        if (AInput.empty() || AInput.starts_with("<html"))
+            return {};
+        const auto parsed = tdjson::TryParse(AInput);
+        if (!parsed || !parsed->is_object())
+            return {};
+        const auto ok = parsed->find("ok");
+        if (ok != parsed->end() && ok->is_boolean() && !ok->get<bool>()) {
+            std::int64_t code = 0;
+            std::string description;
+            if (const auto it = parsed->find("error_code"); it != parsed->end())
+                tdjson::ToInt64(*it, code);
+            if (const auto it = parsed->find("description"); it != parsed->end())
+                tdjson::ToText(*it, description);
+            if (const auto logger = ALogger ? ALogger() : nullptr)
+                logger->Error("%d - %S", {code, description});
+            return {};
+        }
+        const auto result = parsed->find("result");
+        return result == parsed->end() ? std::string() : tdjson::WriteEscaped(*result);
+    };
+}
+
+TtdOnRequestError TtdStandardHooks::ErrorHook(LoggerSource ALogger,
+                                              std::function<void(const std::string& AErrorCode)> AOnDisconect)
+{
+    return [ALogger = std::move(ALogger), AOnDisconect = std::move(AOnDisconect)](std::exception_ptr AException) {
+        if (AException) {
+            const std::string message = ExceptionMessage(AException);
+            const std::size_t open = message.find('(');
+            const std::string code =
+                open == std::string::npos ? message.substr(0, 5) : message.substr(open + 1, 5);
+            if ((code == "12007" || code == "12002" || code == "12030") && AOnDisconect)
+                AOnDisconect(code);
+        }
+        if (const auto logger = ALogger ? ALogger() : nullptr)
+            logger->Error("TTelegramRequestAPI", AException);
+    };
+}
+
+TtdOnReceiveResponse TtdStandardHooks::ReceiveHook(std::function<void(const std::string& AData)> AOnReceiveRawData)
+{
+    return [AOnReceiveRawData = std::move(AOnReceiveRawData)](const std::string& AData) {
+        if (AOnReceiveRawData)
+            AOnReceiveRawData(AData);
+    };
+}
+
+TtdOnSendRequest TtdStandardHooks::SendHook(
+    std::function<void(const std::string& AUrl, const std::string& AData)> AOnSendData)
+{
+    return [AOnSendData = std::move(AOnSendData)](const std::string& AUrl, const std::string& AData) {
+        if (AOnSendData)
+            AOnSendData(AUrl, AData);
+    };
+}
