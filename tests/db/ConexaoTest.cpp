@@ -1,0 +1,210 @@
+// The connection: bootstrap of the embedded database, per-thread connections, the retail
+// attachment, and a SQL Server attempt that fails cleanly.
+#include "DbTestSupport.h"
+#include "uDbErrors.h"
+#include "uGerais.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+// A loopback port with nothing listening on it.
+int closedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+QString folderOf(const TempDir& ADir)
+{
+    return QString::fromStdString(ADir.path().string());
+}
+
+} // namespace
+
+TEST(Conexao, ConectarCreatesAMissingEmbeddedDatabase)
+{
+    TempDir dir;
+    MessagesScope messages;
+    const QString folder = folderOf(dir) + QStringLiteral("/dados/novos");
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString());
+
+    ASSERT_TRUE(conexao->Connected());
+    EXPECT_EQ(conexao->Engine(), TDbEngine::Sqlite);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/DV_Telegram.sqlite")));
+    EXPECT_EQ(messages->Texts(), QStringList{QStringLiteral("Base DV_Telegram criada com sucesso!")});
+
+    QSqlQuery query = conexao->Run(QStringLiteral("PRAGMA journal_mode"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
+
+    // A second start finds it and says nothing.
+    auto again = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString());
+    EXPECT_TRUE(again->Connected());
+    EXPECT_EQ(messages->Texts().size(), 1);
+}
+
+TEST(Conexao, PlainConstructorDoesNotCreateTheDatabase)
+{
+    TempDir dir;
+    MessagesScope messages;
+    TConexao conexao(QStringLiteral("sqlite:") + folderOf(dir), QStringLiteral("sa"), QStringLiteral("x"));
+
+    EXPECT_FALSE(conexao.Connected());
+    EXPECT_FALSE(QFileInfo::exists(folderOf(dir) + QStringLiteral("/DV_Telegram.sqlite")));
+    ASSERT_EQ(messages->Shown().size(), 1u);
+    const QString shown = messages->Texts().front();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Erro ao conectar-se: "))) << shown.toStdString();
+    EXPECT_GT(shown.size(), QStringLiteral("Erro ao conectar-se: ").size());
+    EXPECT_THROW(conexao.Run(QStringLiteral("SELECT 1")), EDatabaseError);
+}
+
+TEST(Conexao, RelativeFolderIsTakenFromTheBaseFolder)
+{
+    TempDir dir;
+    MessagesScope messages;
+    TConexaoOptions options;
+    options.BaseFolder = folderOf(dir);
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:demo"), QString(), QString(), options);
+    ASSERT_TRUE(conexao->Connected());
+    EXPECT_EQ(conexao->SqliteFolder(), QDir::cleanPath(folderOf(dir) + QStringLiteral("/demo")));
+    EXPECT_TRUE(QFileInfo::exists(folderOf(dir) + QStringLiteral("/demo/DV_Telegram.sqlite")));
+}
+
+TEST(Conexao, EachThreadHasItsOwnConnectionClosedWhenTheThreadEnds)
+{
+    SqliteDb db;
+    const QString mine = db.Conexao->Database().connectionName();
+    QString theirs;
+    bool theirsOpen = false;
+    std::thread worker([&] {
+        theirs = db.Conexao->Database().connectionName();
+        theirsOpen = db.Conexao->Database().isOpen();
+        db.Conexao->Run(QStringLiteral("CREATE TABLE Vista (Valor int)"));
+    });
+    worker.join();
+
+    EXPECT_TRUE(theirsOpen);
+    EXPECT_NE(mine, theirs);
+    EXPECT_FALSE(QSqlDatabase::contains(theirs)) << "the worker's connection outlived its thread";
+    EXPECT_TRUE(QSqlDatabase::contains(mine));
+    // The worker's table is there for this thread too: same database.
+    EXPECT_EQ(db.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'Vista'")).size(), 1);
+}
+
+TEST(Conexao, DestroyingTheConnectionClosesEveryThreadsConnection)
+{
+    TempDir dir;
+    MessagesScope messages;
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
+    const QString name = conexao->Database().connectionName();
+    conexao.reset();
+    EXPECT_FALSE(QSqlDatabase::contains(name));
+}
+
+TEST(Conexao, ThreadsWritingAtOnceDoNotFailOnLocks)
+{
+    SqliteDb db;
+    db.Exec(QStringLiteral("CREATE TABLE Contagem (Origem text, Numero int)"));
+    constexpr int kRows = 150;
+    auto write = [&](const QString& origem) {
+        for (int i = 0; i < kRows; ++i)
+            db.Conexao->Run({QStringLiteral("INSERT INTO Contagem VALUES (:Origem, :Numero)"),
+                             {{QStringLiteral(":Origem"), origem}, {QStringLiteral(":Numero"), i}}});
+    };
+    std::string failure;
+    std::thread other([&] {
+        try {
+            write(QStringLiteral("polling"));
+        } catch (const EDatabaseError& e) {
+            failure = e.what();
+        }
+    });
+    write(QStringLiteral("janela"));
+    other.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(db.Column(QStringLiteral("SELECT count(*) FROM Contagem")), QStringList{QString::number(2 * kRows)});
+}
+
+TEST(Conexao, RetailDatabaseIsAttachedReadOnlyWhenPresent)
+{
+    TempDir dir;
+    MessagesScope messages;
+    {
+        QSqlDatabase retail = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("retail-setup"));
+        retail.setDatabaseName(folderOf(dir) + QStringLiteral("/M5_Real.sqlite"));
+        ASSERT_TRUE(retail.open());
+        QSqlQuery query(retail);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE Filiais (Ordem integer, Codigo integer, Nome text, inativo integer)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Filiais VALUES (1, 2, 'Centro', 0)")));
+        retail.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("retail-setup"));
+
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
+    ASSERT_TRUE(conexao->Connected());
+    QSqlQuery query = conexao->Run(QStringLiteral("SELECT Nome FROM M5_Real.Filiais WHERE Codigo = 2"));
+    ASSERT_TRUE(query.next());
+    EXPECT_EQ(query.value(0).toString(), QStringLiteral("Centro"));
+    EXPECT_THROW(conexao->Run(QStringLiteral("DELETE FROM M5_Real.Filiais")), EDatabaseError);
+
+    // Without the retail file nothing is attached and no empty file appears.
+    TempDir empty;
+    auto alone = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(empty), QString(), QString());
+    EXPECT_THROW(alone->Run(QStringLiteral("SELECT * FROM M5_Real.Filiais")), EDatabaseError);
+    EXPECT_FALSE(QFileInfo::exists(folderOf(empty) + QStringLiteral("/M5_Real.sqlite")));
+}
+
+TEST(Conexao, UsarBaseAcceptsOnlyTheConnectionsOwnDatabaseOnSqlite)
+{
+    SqliteDb db;
+    EXPECT_NO_THROW(db.Conexao->UsarBase(QStringLiteral("DV_Telegram")));
+    EXPECT_NO_THROW(db.Conexao->UsarBase(QStringLiteral("dv_telegram")));
+    EXPECT_THROW(db.Conexao->UsarBase(QStringLiteral("Outra")), EDatabaseError);
+}
+
+TEST(Conexao, SqlServerOnAClosedPortFailsWithTheDriversText)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
+        GTEST_SKIP() << "Qt's ODBC driver is not installed";
+    MessagesScope messages;
+    const QString server = QStringLiteral("127.0.0.1,%1").arg(closedLoopbackPort());
+    TConexaoOptions options;
+    options.LoginTimeoutSeconds = 5;
+
+    TConexao conexao(server, QStringLiteral("sa"), QStringLiteral("segredo;{x}"), options);
+    EXPECT_FALSE(conexao.Connected());
+    EXPECT_EQ(conexao.Engine(), TDbEngine::SqlServer);
+    ASSERT_EQ(messages->Shown().size(), 1u);
+    const QString shown = messages->Texts().front();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Erro ao conectar-se: "))) << shown.toStdString();
+    EXPECT_GT(shown.size(), QStringLiteral("Erro ao conectar-se: ").size() + 5) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("segredo"))) << "the password must not reach the operator";
+
+    // The start-up path asks "master" first and stops at the same failure, shown once.
+    auto started = TConexao::Conectar(server, QStringLiteral("sa"), QStringLiteral("x"), options);
+    EXPECT_FALSE(started->Connected());
+    ASSERT_EQ(messages->Shown().size(), 2u);
+    EXPECT_TRUE(messages->Texts().back().startsWith(QStringLiteral("Erro ao conectar-se: ")));
+}
