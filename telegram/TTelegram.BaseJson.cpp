@@ -245,6 +245,16 @@ bool ToBool(const TJson& value, bool& out)
     return false;
 }
 
+std::string Quote(std::string_view text)
+{
+    return TJson(std::string(text)).dump(-1, ' ', false, TJson::error_handler_t::replace);
+}
+
+std::string WriteUtf8(const TJson& value)
+{
+    return value.dump(-1, ' ', false, TJson::error_handler_t::replace);
+}
+
 std::string DemangledName(const char* mangled)
 {
     int status = 0;
@@ -298,7 +308,7 @@ void TBaseJson::UnSupported()
 
 TDateTime TBaseJson::ReadToDateTime(std::string_view AKey) const
 {
-    const TJsonNode node = Member(AKey);
+    const TJson* node = Find(AKey);
     std::int64_t seconds = 0;
     if (!node || !tdjson::ToInt64(*node, seconds))
         return TDateTime();
@@ -307,10 +317,33 @@ TDateTime TBaseJson::ReadToDateTime(std::string_view AKey) const
 
 TJsonNode TBaseJson::Member(std::string_view AKey) const
 {
+    const TJson* node = Find(AKey);
+    return node ? TJsonNode(FJSON, node) : nullptr;
+}
+
+bool TBaseJson::HasObject(std::string_view AKey) const
+{
+    const TJson* node = Find(AKey);
+    return node && node->is_object();
+}
+
+std::size_t TBaseJson::CountObjects(std::string_view AKey) const
+{
+    const TJson* node = Find(AKey);
+    if (!node || !node->is_array())
+        return 0;
+    std::size_t count = 0;
+    for (const auto& element : *node)
+        count += element.is_object() ? 1 : 0;
+    return count;
+}
+
+const TJson* TBaseJson::Find(std::string_view AKey) const
+{
     if (!FJSON)
         return nullptr;
     const auto it = FJSON->find(AKey);
     if (it == FJSON->end() || it->is_null())
         return nullptr;
-    return TJsonNode(FJSON, &*it);
+    return &*it;
 }

@@ -61,6 +61,12 @@ public:
 
     [[noreturn]] static void UnSupported();
 
+    // One new record of TdClass per object element of a parsed JSON array (such as the "result" of
+    // a getUpdates reply), viewed through interface I and sharing the array's tree. Raises the
+    // unsupported-interface error when TdClass does not implement I.
+    template <class I>
+    static std::vector<std::shared_ptr<I>> ArrayFromNode(const TBaseJsonClass& TdClass, const TJsonNode& AArray);
+
 protected:
     // Simple readers: text, 64-bit, 32-bit, 32-bit float and Boolean. They never raise.
     template <class V>
@@ -74,13 +80,24 @@ protected:
     template <class I>
     std::vector<std::shared_ptr<I>> ReadToArray(const TBaseJsonClass& TdClass,
                                                 std::string_view AKey) const;
+    // The same with the class known when compiling: the interface check costs nothing per call.
     template <class I, class T>
-    std::vector<std::shared_ptr<I>> ReadToArray(std::string_view AKey) const
-    {
-        return ReadToArray<I>(TBaseJsonClass::Of<T>(), AKey);
-    }
+    std::vector<std::shared_ptr<I>> ReadToArray(std::string_view AKey) const;
     // The member's node sharing this record's tree, or none when missing or null.
     TJsonNode Member(std::string_view AKey) const;
+    // The member's value inside this record's tree (valid while the record lives), or none.
+    const TJson* Find(std::string_view AKey) const;
+
+    // Shorthands of ReadToSimpleType for the getters of the record classes.
+    std::string ReadText(std::string_view AKey) const { return ReadToSimpleType<std::string>(AKey); }
+    std::int64_t ReadInt64(std::string_view AKey) const { return ReadToSimpleType<std::int64_t>(AKey); }
+    std::int32_t ReadInt32(std::string_view AKey) const { return ReadToSimpleType<std::int32_t>(AKey); }
+    float ReadFloat(std::string_view AKey) const { return ReadToSimpleType<float>(AKey); }
+    bool ReadBool(std::string_view AKey) const { return ReadToSimpleType<bool>(AKey); }
+    // Would ReadToClass answer a record for this member?
+    bool HasObject(std::string_view AKey) const;
+    // How many records ReadToArray would answer for this member.
+    std::size_t CountObjects(std::string_view AKey) const;
 
     TJsonNode FJSON;
     std::optional<std::string> FJsonRaw;
@@ -99,6 +116,12 @@ bool ToInt64(const TJson& value, std::int64_t& out);
 bool ToInt32(const TJson& value, std::int32_t& out);
 bool ToFloat(const TJson& value, float& out);
 bool ToBool(const TJson& value, bool& out);
+
+// A JSON string literal of the text: quotes, backslashes and control characters escaped, other
+// characters kept as UTF-8 (invalid bytes become U+FFFD).
+std::string Quote(std::string_view text);
+// Compact JSON keeping non-ASCII characters as UTF-8 (invalid bytes become U+FFFD).
+std::string WriteUtf8(const TJson& value);
 
 std::string DemangledName(const char* mangled);
 
@@ -122,7 +145,7 @@ template <class V>
 V TBaseJson::ReadToSimpleType(std::string_view AKey) const
 {
     V result{};
-    const TJsonNode node = Member(AKey);
+    const TJson* node = Find(AKey);
     if (!node)
         return result;
     bool ok = false;
@@ -151,21 +174,44 @@ std::shared_ptr<T> TBaseJson::ReadToClass(std::string_view AKey) const
 }
 
 template <class I>
-std::vector<std::shared_ptr<I>> TBaseJson::ReadToArray(const TBaseJsonClass& TdClass,
-                                                       std::string_view AKey) const
+std::vector<std::shared_ptr<I>> TBaseJson::ArrayFromNode(const TBaseJsonClass& TdClass, const TJsonNode& AArray)
 {
     if (!std::dynamic_pointer_cast<I>(TdClass.CreateFromNode(nullptr)))
         throw Exception("GetArrayFromMethod: unsupported interface for " + TdClass.Name);
     std::vector<std::shared_ptr<I>> result;
-    const TJsonNode node = Member(AKey);
-    if (!node || !node->is_array())
+    if (!AArray || !AArray->is_array())
         return result;
-    result.reserve(node->size());
-    for (const auto& element : *node) {
+    result.reserve(AArray->size());
+    for (const auto& element : *AArray) {
         if (!element.is_object())
             continue;
-        TJsonNode child(node, &element);
+        TJsonNode child(AArray, &element);
         result.push_back(std::dynamic_pointer_cast<I>(TdClass.CreateFromNode(std::move(child))));
     }
     return result;
+}
+
+template <class I>
+std::vector<std::shared_ptr<I>> TBaseJson::ReadToArray(const TBaseJsonClass& TdClass,
+                                                       std::string_view AKey) const
+{
+    return ArrayFromNode<I>(TdClass, Member(AKey));
+}
+
+template <class I, class T>
+std::vector<std::shared_ptr<I>> TBaseJson::ReadToArray(std::string_view AKey) const
+{
+    if constexpr (!std::is_convertible_v<T*, I*>) {
+        throw Exception("GetArrayFromMethod: unsupported interface for " + TBaseJsonClass::Of<T>().Name);
+    } else {
+        std::vector<std::shared_ptr<I>> result;
+        const TJsonNode node = Member(AKey);
+        if (!node || !node->is_array())
+            return result;
+        result.reserve(node->size());
+        for (const auto& element : *node)
+            if (element.is_object())
+                result.push_back(std::make_shared<T>(TJsonNode(node, &element)));
+        return result;
+    }
 }
