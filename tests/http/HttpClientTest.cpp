@@ -188,10 +188,9 @@ TEST_F(HttpClient, OneClientReusesItsConnection)
     EXPECT_EQ(api.RequestCount(), 10u);
     EXPECT_EQ(api.ConnectionCount(), 1u);
 
-    api.ClearRequests();
     for (int i = 0; i < 3; ++i)
         TcuHttpClientSysNet().Get(Url("getMe"));
-    EXPECT_EQ(api.ConnectionCount(), 3u);
+    EXPECT_EQ(api.ConnectionCount(), 4u) << "a new client opens a new connection";
 }
 
 TEST_F(HttpClient, ThreadsMayShareOneClient)

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 #include <stdexcept>
 
 namespace {
@@ -304,7 +303,9 @@ void FakeBotApi::Record(FakeRequest ARequest)
 {
     {
         std::lock_guard lock(FLock);
-        FRequests.push_back(std::move(ARequest));
+        FConnections.emplace(ARequest.RemoteAddress, ARequest.RemotePort);
+        if (FRecording)
+            FRequests.push_back(std::move(ARequest));
     }
     FChanged.notify_all();
 }
@@ -352,10 +353,13 @@ bool FakeBotApi::WaitForRequests(std::size_t ACount, std::chrono::milliseconds A
 std::size_t FakeBotApi::ConnectionCount() const
 {
     std::lock_guard lock(FLock);
-    std::set<std::pair<std::string, int>> connections;
-    for (const auto& request : FRequests)
-        connections.emplace(request.RemoteAddress, request.RemotePort);
-    return connections.size();
+    return FConnections.size();
+}
+
+void FakeBotApi::SetRecording(bool AOn)
+{
+    std::lock_guard lock(FLock);
+    FRecording = AOn;
 }
 
 void FakeBotApi::ClearRequests()

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -111,9 +112,12 @@ public:
     FakeRequest LastRequest() const;
     // Waits until at least ACount requests have arrived; false on time-out.
     bool WaitForRequests(std::size_t ACount, std::chrono::milliseconds ATimeout = std::chrono::seconds(10)) const;
-    // How many distinct client connections the requests came over.
+    // How many distinct client connections the requests came over (counted even while not
+    // recording, and kept by ClearRequests).
     std::size_t ConnectionCount() const;
     void ClearRequests();
+    // Off: requests are answered and counted but not kept (long load runs).
+    void SetRecording(bool AOn);
 
 private:
     struct Impl;
@@ -129,6 +133,8 @@ private:
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;
     bool FStopping = false;
+    bool FRecording = true;
+    std::set<std::pair<std::string, int>> FConnections;
     std::vector<FakeRequest> FRequests;
     std::deque<FakeAnswer> FQueue;
     std::map<std::string, std::deque<FakeAnswer>> FQueueByMethod;
