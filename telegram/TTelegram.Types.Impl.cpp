@@ -3,6 +3,8 @@
 #include "TTelegram.Types.ReplyMarkups.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 
 std::string TtdFile::GetFileUrl(const std::string& AToken) const
 {
@@ -24,11 +26,22 @@ std::string compact(const TJson& json)
     return tdjson::WriteUtf8(json);
 }
 
+// A float as the shortest decimal that reads back as it, so -23.55 is written "-23.55" rather than
+// the digits of its widened double.
+TJson floatValue(float AValue)
+{
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, AValue);
+    if (ec != std::errc())
+        return AValue;
+    return std::strtod(std::string(text, end).c_str(), nullptr);
+}
+
 TJson locationJson(float ALatitude, float ALongitude)
 {
     TJson json = TJson::object();
-    json["latitude"] = ALatitude;
-    json["longitude"] = ALongitude;
+    json["latitude"] = floatValue(ALatitude);
+    json["longitude"] = floatValue(ALongitude);
     return json;
 }
 
