@@ -139,7 +139,8 @@ public:
     std::shared_ptr<IcuHttpResponse> Post(const std::string& AURL,
                                           const std::shared_ptr<IcuMultipartFormData>& ASource) override;
 
-    // Time limits (defaults 60 s to connect, 30 s without progress). Tests shorten them.
+    // Time limits (defaults 60 s to connect, 30 s without a byte moving). A long poll that lets the
+    // server wait longer than the second limit needs a longer one; tests shorten them.
     void SetConnectTimeout(std::chrono::milliseconds AValue);
     void SetStallTimeout(std::chrono::seconds AValue);
 

@@ -7,6 +7,10 @@
 //   api.Answer(FakeAnswer::Ok(R"({"id":1})"));         // next request, whatever its method
 //   api.AnswerFor("sendMessage", FakeAnswer::Error(400, "Bad Request: chat not found"));
 //   api.Always("getMe", FakeAnswer::Ok(R"({"id":7,"is_bot":true})"));
+//   api.SetHandler([](const FakeRequest& r) -> std::optional<FakeAnswer> {   // by content
+//       if (r.BotMethod == "getUpdates" && r.Field("offset") == "") return FakeAnswer::Ok("[...]");
+//       return std::nullopt;
+//   });
 //   ... run the code under test ...
 //   EXPECT_EQ(api.LastRequest().BotMethod, "sendMessage");
 //   EXPECT_EQ(api.LastRequest().Field("chat_id"), "42");
