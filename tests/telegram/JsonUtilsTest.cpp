@@ -53,7 +53,7 @@ TEST(JsonUtils, PlainArraysAndBooleans)
     for (const auto& c : strings) {
         const std::string text = TJsonUtils::ArrayStringToJString(c.items);
         EXPECT_EQ(text, c.expected) << c.name;
-        EXPECT_NO_THROW((void)TJson::parse(text)) << c.name;
+        EXPECT_TRUE(TJson::accept(text)) << c.name;
     }
     EXPECT_EQ(TJsonUtils::ArrayIntToJString({1, 2, 3}), "[1,2,3]");
     EXPECT_EQ(TJsonUtils::ArrayIntToJString({}), "[]");
