@@ -154,6 +154,15 @@ QString TConexaoOptions::DefaultOdbcDriver()
 #endif
 }
 
+QString TConexaoOptions::DefaultOdbcExtra()
+{
+#ifdef Q_OS_WIN
+    return {};
+#else
+    return QStringLiteral("TDS_Version=7.4;");
+#endif
+}
+
 QString TConexaoOptions::DefaultDataFolder()
 {
 #ifdef Q_OS_WIN
@@ -292,6 +301,7 @@ QSqlDatabase TConexao::Database()
             connection += QStringLiteral("Trusted_Connection=Yes;");
         else
             connection += QStringLiteral("UID=%1;PWD=%2;").arg(odbcValue(s.Usuario), odbcValue(s.Senha));
+        connection += s.Options.OdbcExtra;
         db.setDatabaseName(connection);
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(s.Options.LoginTimeoutSeconds));
     }

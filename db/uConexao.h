@@ -33,12 +33,16 @@ struct TConexaoOptions {
     // Folder under which Conectar creates a missing SQL Server database on this machine
     // ("C:\Dastrova\" on Windows); see TGerais::Cria_Banco.
     QString DataFolder = DefaultDataFolder();
+    // More ODBC connection string settings, "Key=Value;" each. FreeTDS is told the protocol
+    // version so that it does not probe older ones (each probe waits out the login time-out).
+    QString OdbcExtra = DefaultOdbcExtra();
     // Seconds an ODBC login may take before it fails.
     int LoginTimeoutSeconds = 15;
     // Milliseconds a SQLite statement waits for another connection's lock.
     int BusyTimeoutMs = 10000;
 
     static QString DefaultOdbcDriver();
+    static QString DefaultOdbcExtra();
     static QString DefaultDataFolder();
 };
 

@@ -17,6 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -207,4 +210,48 @@ TEST(Conexao, SqlServerOnAClosedPortFailsWithTheDriversText)
     EXPECT_FALSE(started->Connected());
     ASSERT_EQ(messages->Shown().size(), 2u);
     EXPECT_TRUE(messages->Texts().back().startsWith(QStringLiteral("Erro ao conectar-se: ")));
+}
+
+TEST(Conexao, SqlServerConnectionGoesToTheGivenHostAndPort)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
+        GTEST_SKIP() << "Qt's ODBC driver is not installed";
+    // A listener that takes one connection and never answers: the driver must come to it, and its
+    // login must give up after the configured time instead of hanging.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::atomic<bool> reached{false};
+    std::thread server([&] {
+        pollfd waiting{listener, POLLIN, 0};
+        if (::poll(&waiting, 1, 10000) == 1) {
+            const int client = ::accept(listener, nullptr, nullptr);
+            reached = client >= 0;
+            if (client >= 0) {
+                // Hold it silently until the driver gives up and closes its end.
+                char buffer[512];
+                pollfd reading{client, POLLIN, 0};
+                while (::poll(&reading, 1, 20000) == 1 && ::recv(client, buffer, sizeof buffer, 0) > 0) {
+                }
+                ::close(client);
+            }
+        }
+    });
+
+    MessagesScope messages;
+    TConexaoOptions options;
+    options.LoginTimeoutSeconds = 3;
+    TConexao conexao(QStringLiteral("127.0.0.1,%1").arg(ntohs(address.sin_port)), QStringLiteral("sa"),
+                     QStringLiteral("x"), options);
+    server.join();
+    ::close(listener);
+    EXPECT_TRUE(reached);
+    EXPECT_FALSE(conexao.Connected());
+    ASSERT_EQ(messages->Shown().size(), 1u);
+    EXPECT_TRUE(messages->Texts().front().startsWith(QStringLiteral("Erro ao conectar-se: ")));
 }
