@@ -363,6 +363,14 @@ QSqlQuery TConexao::Run(const TSqlStatement& AStatement)
     }
     if (!ok)
         throw EDatabaseError(query.lastError().text());
+    if (Engine() == TDbEngine::SqlServer) {
+        // A batch such as " SET DATEFORMAT dmy; Select ..." may report the SET first: move on to
+        // the rows, and let an error in a later statement of the batch surface here.
+        while (!query.isSelect() && query.nextResult()) {
+        }
+        if (query.lastError().type() != QSqlError::NoError)
+            throw EDatabaseError(query.lastError().text());
+    }
     return query;
 }
 
