@@ -77,7 +77,9 @@ std::shared_ptr<ItdFile> ReadFile(const std::string& AReply, const std::string& 
 // ---------------------------------------------------------------------------------------------
 // TTelegramBotBase
 
-TTelegramBotBase::TTelegramBotBase(TTelegramAbstractComponent* AOwner) : TTelegramAbstractComponent(AOwner) {}
+TTelegramBotBase::TTelegramBotBase(TTelegramAbstractComponent* AOwner) : TTelegramAbstractComponent(AOwner)
+{
+}
 
 TTelegramBotBase::~TTelegramBotBase()
 {
@@ -302,8 +304,7 @@ std::string TTelegramBot::GetFileUrl(const std::string& AFilePath) const
     return GetFileUrlBase() + FToken + "/" + AFilePath;
 }
 
-template <class F>
-auto TTelegramBot::Operation(const char* ALabel, F&& ABody)
+template <class F> auto TTelegramBot::Operation(const char* ALabel, F&& ABody)
 {
     std::lock_guard<std::recursive_mutex> lock(FLock);
     const std::shared_ptr<ILogger> logger = GetLogger();
@@ -339,8 +340,8 @@ std::vector<std::shared_ptr<ItdUpdate>> TTelegramBot::GetUpdates(const std::stri
 }
 
 bool TTelegramBot::SetWebhook(const std::string& Url, std::shared_ptr<TtdFileToSend> Certificate,
-                              const std::string& IpAddress, std::int64_t MaxConnections,
-                              TAllowedUpdates AllowedUpdates, bool DropPendingUpdates)
+                              const std::string& IpAddress, std::int64_t MaxConnections, TAllowedUpdates AllowedUpdates,
+                              bool DropPendingUpdates)
 {
     return Operation("SetWebhook", [&](ItdRequestAPI& r) {
         r.SetMethod("setWebhook")
@@ -512,14 +513,12 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendVideo(const TtdUserLink& ChatId, s
     });
 }
 
-std::shared_ptr<ItdMessage> TTelegramBot::SendAnimation(const TtdUserLink& ChatId,
-                                                        std::shared_ptr<TtdFileToSend> Animation,
-                                                        std::int64_t Duration, std::int64_t Width, std::int64_t Height,
-                                                        std::shared_ptr<TtdFileToSend> Thumb,
-                                                        const std::string& Caption, TtdParseMode ParseMode,
-                                                        bool DisableNotification, std::int64_t ReplyToMessageId,
-                                                        bool AllowSendingWithoutReply, bool ProtectContent,
-                                                        std::shared_ptr<IReplyMarkup> ReplyMarkup)
+std::shared_ptr<ItdMessage>
+TTelegramBot::SendAnimation(const TtdUserLink& ChatId, std::shared_ptr<TtdFileToSend> Animation, std::int64_t Duration,
+                            std::int64_t Width, std::int64_t Height, std::shared_ptr<TtdFileToSend> Thumb,
+                            const std::string& Caption, TtdParseMode ParseMode, bool DisableNotification,
+                            std::int64_t ReplyToMessageId, bool AllowSendingWithoutReply, bool ProtectContent,
+                            std::shared_ptr<IReplyMarkup> ReplyMarkup)
 {
     return Operation("SendAnimation", [&](ItdRequestAPI& r) {
         r.SetMethod("sendAnimation")
@@ -563,11 +562,10 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendVoice(const TtdUserLink& ChatId, s
 }
 
 std::shared_ptr<ItdMessage> TTelegramBot::SendVideoNote(const TtdUserLink& ChatId,
-                                                        std::shared_ptr<TtdFileToSend> VideoNote,
-                                                        std::int64_t Duration, std::int64_t Length,
-                                                        bool DisableNotification, std::int64_t ReplyToMessageId,
-                                                        bool AllowSendingWithoutReply, bool ProtectContent,
-                                                        std::shared_ptr<IReplyMarkup> ReplyMarkup)
+                                                        std::shared_ptr<TtdFileToSend> VideoNote, std::int64_t Duration,
+                                                        std::int64_t Length, bool DisableNotification,
+                                                        std::int64_t ReplyToMessageId, bool AllowSendingWithoutReply,
+                                                        bool ProtectContent, std::shared_ptr<IReplyMarkup> ReplyMarkup)
 {
     return Operation("SendVideoNote", [&](ItdRequestAPI& r) {
         r.SetMethod("sendVideoNote")
@@ -584,8 +582,7 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendVideoNote(const TtdUserLink& ChatI
     });
 }
 
-std::shared_ptr<ItdMessage> TTelegramBot::SendLocation(const TtdUserLink& ChatId,
-                                                       std::shared_ptr<ItdLocation> Location,
+std::shared_ptr<ItdMessage> TTelegramBot::SendLocation(const TtdUserLink& ChatId, std::shared_ptr<ItdLocation> Location,
                                                        bool DisableNotification, std::int64_t ReplyToMessageId,
                                                        bool AllowSendingWithoutReply,
                                                        std::shared_ptr<IReplyMarkup> ReplyMarkup, bool ProtectContent)
@@ -678,14 +675,12 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendContact(const TtdUserLink& ChatId,
     });
 }
 
-std::shared_ptr<ItdMessage> TTelegramBot::SendPoll(const TtdUserLink& ChatId, const std::string& Question,
-                                                   const std::vector<std::string>& Options, bool IsAnonymous,
-                                                   TtdQuizType Type, bool AllowsMultipleAnswers,
-                                                   std::int64_t CorrectOptionId, const std::string& Explanation,
-                                                   TtdParseMode ExplanationParseMode, std::int64_t OpenPeriod,
-                                                   TDateTime CloseDate, bool IsClosed, bool DisableNotification,
-                                                   std::int64_t ReplyToMessageId, bool AllowSendingWithoutReply,
-                                                   bool ProtectContent, std::shared_ptr<IReplyMarkup> ReplyMarkup)
+std::shared_ptr<ItdMessage>
+TTelegramBot::SendPoll(const TtdUserLink& ChatId, const std::string& Question, const std::vector<std::string>& Options,
+                       bool IsAnonymous, TtdQuizType Type, bool AllowsMultipleAnswers, std::int64_t CorrectOptionId,
+                       const std::string& Explanation, TtdParseMode ExplanationParseMode, std::int64_t OpenPeriod,
+                       TDateTime CloseDate, bool IsClosed, bool DisableNotification, std::int64_t ReplyToMessageId,
+                       bool AllowSendingWithoutReply, bool ProtectContent, std::shared_ptr<IReplyMarkup> ReplyMarkup)
 {
     return Operation("SendPoll", [&](ItdRequestAPI& r) {
         r.SetMethod("sendPoll")
@@ -739,9 +734,10 @@ bool TTelegramBot::SendChatAction(const TtdUserLink& ChatId, TtdSendChatAction A
     });
 }
 
-std::vector<std::shared_ptr<ItdMessage>> TTelegramBot::sendMediaGroup(
-    const TtdUserLink& ChatId, const std::vector<std::shared_ptr<TtdInputMedia>>& Media, bool DisableNotification,
-    std::int64_t ReplyToMessageId, bool AllowSendingWithoutReply, bool ProtectContent)
+std::vector<std::shared_ptr<ItdMessage>>
+TTelegramBot::sendMediaGroup(const TtdUserLink& ChatId, const std::vector<std::shared_ptr<TtdInputMedia>>& Media,
+                             bool DisableNotification, std::int64_t ReplyToMessageId, bool AllowSendingWithoutReply,
+                             bool ProtectContent)
 {
     return Operation("sendMediaGroup", [&](ItdRequestAPI& r) {
         r.SetMethod("sendMediaGroup")
@@ -772,8 +768,8 @@ std::vector<std::shared_ptr<ItdMessage>> TTelegramBot::sendMediaGroup(
 // ---------------------------------------------------------------------------------------------
 // Users, files and chat members
 
-std::shared_ptr<ItdUserProfilePhotos> TTelegramBot::GetUserProfilePhotos(const TtdUserLink& UserId,
-                                                                         std::int64_t Offset, std::int64_t Limit)
+std::shared_ptr<ItdUserProfilePhotos> TTelegramBot::GetUserProfilePhotos(const TtdUserLink& UserId, std::int64_t Offset,
+                                                                         std::int64_t Limit)
 {
     return Operation("GetUserProfilePhotos", [&](ItdRequestAPI& r) {
         r.SetMethod("getUserProfilePhotos")
@@ -879,8 +875,8 @@ bool TTelegramBot::AnswerCallbackQuery(const std::string& CallbackQueryId, const
 // ---------------------------------------------------------------------------------------------
 // The command menu and the bot's session
 
-bool TTelegramBot::SetMyCommands(const std::vector<std::shared_ptr<TtdBotCommand>>& Command,
-                                 TtdBotCommandScope scope, const std::string& language_code)
+bool TTelegramBot::SetMyCommands(const std::vector<std::shared_ptr<TtdBotCommand>>& Command, TtdBotCommandScope scope,
+                                 const std::string& language_code)
 {
     return Operation("SetMyCommands", [&](ItdRequestAPI& r) {
         // Commands outside their length limits raise here, before anything is sent.
@@ -953,9 +949,8 @@ std::shared_ptr<ItdMessage> TTelegramBot::EditMessageText(const TtdUserLink& Cha
     });
 }
 
-std::shared_ptr<ItdMessage> TTelegramBot::EditMessageText(const std::string& InlineMessageId,
-                                                          const std::string& Text, TtdParseMode ParseMode,
-                                                          bool DisableWebPagePreview,
+std::shared_ptr<ItdMessage> TTelegramBot::EditMessageText(const std::string& InlineMessageId, const std::string& Text,
+                                                          TtdParseMode ParseMode, bool DisableWebPagePreview,
                                                           std::shared_ptr<IReplyMarkup> ReplyMarkup)
 {
     return Operation("EditMessageText", [&](ItdRequestAPI& r) {
@@ -1112,8 +1107,7 @@ bool TTelegramBot::DeleteMessage(const TtdUserLink& ChatId, std::int64_t Message
 
 std::shared_ptr<ItdChatInviteLink> TTelegramBot::createChatInviteLink(const TtdUserLink& ChatId,
                                                                       const std::string& Name, TDateTime ExpireDate,
-                                                                      std::int64_t MemberLimit,
-                                                                      bool CreatesJoinRequest)
+                                                                      std::int64_t MemberLimit, bool CreatesJoinRequest)
 {
     return Operation("createChatInviteLink", [&](ItdRequestAPI& r) {
         r.SetMethod("createChatInviteLink")
@@ -1201,11 +1195,11 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendInvoice(
     std::int64_t ChatId, const std::string& Title, const std::string& Description, const std::string& Payload,
     const std::string& ProviderToken, const std::string& StartParameter, const std::string& Currency,
     const std::vector<std::shared_ptr<TtdLabeledPrice>>& Prices, std::int64_t MaxTipAmount,
-    const std::vector<std::int32_t>& SuggestedTipAmounts, const std::string& ProviderData,
-    const std::string& PhotoUrl, std::int64_t PhotoSize, std::int64_t PhotoWidth, std::int64_t PhotoHeight,
-    bool NeedName, bool NeedPhoneNumber, bool NeedEmail, bool NeedShippingAddress, bool SendPhoneNumberToProvider,
-    bool SendEmailToProvider, bool IsFlexible, bool DisableNotification, std::int64_t ReplyToMessageId,
-    bool ProtectContent, std::shared_ptr<IReplyMarkup> ReplyMarkup)
+    const std::vector<std::int32_t>& SuggestedTipAmounts, const std::string& ProviderData, const std::string& PhotoUrl,
+    std::int64_t PhotoSize, std::int64_t PhotoWidth, std::int64_t PhotoHeight, bool NeedName, bool NeedPhoneNumber,
+    bool NeedEmail, bool NeedShippingAddress, bool SendPhoneNumberToProvider, bool SendEmailToProvider, bool IsFlexible,
+    bool DisableNotification, std::int64_t ReplyToMessageId, bool ProtectContent,
+    std::shared_ptr<IReplyMarkup> ReplyMarkup)
 {
     // The default price list: one price labelled "null" worth 0.
     static const std::string kNoPrices = R"([{"label":"null","amount":0}])";
@@ -1365,8 +1359,7 @@ std::vector<std::shared_ptr<ItdGameHighScore>> TTelegramBot::GetGameHighScores(s
     });
 }
 
-std::vector<std::shared_ptr<ItdGameHighScore>> TTelegramBot::GetGameHighScores(std::int64_t ChatId,
-                                                                               std::int64_t UserId,
+std::vector<std::shared_ptr<ItdGameHighScore>> TTelegramBot::GetGameHighScores(std::int64_t ChatId, std::int64_t UserId,
                                                                                std::int64_t MessageId)
 {
     return Operation("GetGameHighScores", [&](ItdRequestAPI& r) {
@@ -1456,8 +1449,8 @@ bool TTelegramBot::UnPinAllChatMessages(const TtdUserLink& ChatId)
     });
 }
 
-std::int64_t TTelegramBot::CopyMessage(const TtdUserLink& ChatId, const TtdUserLink& FromChatId,
-                                       std::int64_t MessageId, const std::string& Caption, TtdParseMode ParseMode,
+std::int64_t TTelegramBot::CopyMessage(const TtdUserLink& ChatId, const TtdUserLink& FromChatId, std::int64_t MessageId,
+                                       const std::string& Caption, TtdParseMode ParseMode,
                                        const std::vector<std::shared_ptr<ItdMessageEntity>>& CaptionEntities,
                                        bool DisableWebPagePreview, bool DisableNotification,
                                        std::int64_t ReplyToMessageId, bool AllowSendingWithoutReply,
@@ -1551,8 +1544,7 @@ bool TTelegramBot::PromoteChatMember(const TtdUserLink& ChatId, std::int64_t Use
 // ---------------------------------------------------------------------------------------------
 // Stickers
 
-std::shared_ptr<ItdMessage> TTelegramBot::SendSticker(const TtdUserLink& ChatId,
-                                                      std::shared_ptr<TtdFileToSend> Sticker,
+std::shared_ptr<ItdMessage> TTelegramBot::SendSticker(const TtdUserLink& ChatId, std::shared_ptr<TtdFileToSend> Sticker,
                                                       bool DisableNotification, std::int64_t ReplyToMessageId,
                                                       std::shared_ptr<IReplyMarkup> ReplyMarkup)
 {
