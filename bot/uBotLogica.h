@@ -1,0 +1,103 @@
+#pragma once
+// TBotLogica: the sales-inquiry bot's reaction to what staff send it, hosted by the console (and
+// by the headless service) without any widget.
+//
+// For each message it decides whether the sender is registered and authorised, registers new
+// senders in DV_Telegram_IDS, answers with the fixed texts, and passes an authorised sender's
+// sequence number to the request log (DV_Telegram_Solicitacao) and the sale lookup in M5_Real,
+// whose Markdown summary goes back to the sender's private chat. Database failures are shown in a
+// message box, failures around the bot in the console's error box (IBotConsole).
+//
+// Where the program used to go wrong, this class does the sound thing:
+// - each message is answered once: the manager raises a chat's last message again when it closes
+//   an idle conversation or takes one out of its queue, and such repeats are ignored;
+// - senders are registered and authorised by their full 64-bit identifier (its decimal text);
+// - values put into the Markdown reply are escaped, the plain-text answer stays as it is;
+// - the branch and the number reach the sale statements as bound parameters, and a missing
+//   branch or a failing lookup is reported in the error box instead of ending the polling;
+// - messages without a sender or written by a bot (the bot's own message that a callback query
+//   carries) are not handled as a staff member's message.
+//
+// One handler call runs at a time: the polling thread and the manager's inactivity watcher may
+// raise events together, and both share MyChatId and the database connection.
+#include "uBotConsole.h"
+#include "uConexao.h"
+#include "uFormatos.h"
+
+#include "TTelegram.Bot.Impl.h"
+#include "TTelegram.Types.h"
+#include "TTelegram.Types.Values.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class TBotLogica {
+public:
+    // Reply texts, sent exactly so with the Markdown parse mode.
+    static const QString kTextoCadastrado;     // new sender registered
+    static const QString kTextoAguarde;        // registered, not authorised
+    static const QString kTextoDigite;         // authorised, the text is not a number
+    static const QString kTextoDigiteCallback; // callback data "#1"
+    static const QString kTextoNaoEncontrada;  // no such sale
+
+    // AConexao: the console's connection to DV_Telegram (reaching M5_Real); ABot: the bot the
+    // manager drives, not owned; AConsole: where reports go (standard error when none).
+    TBotLogica(std::shared_ptr<TConexao> AConexao, ITelegramBot* ABot, std::shared_ptr<IBotConsole> AConsole);
+
+    void SetConexao(std::shared_ptr<TConexao> AConexao);
+    void SetBot(ITelegramBot* ABot);
+    void SetConsole(std::shared_ptr<IBotConsole> AConsole);
+    // The locale of amounts and dates in replies (the system's by default).
+    void SetFormatos(const TFormatos& AFormatos);
+
+    // --- event handlers of the conversation manager (OnMessage, OnCallbackQuery); the sender is
+    //     ignored. Neither lets a failure out: what goes wrong is reported to the console.
+    void BotManagerMessage(TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdMessage>& AMessage);
+    void BotManagerCallbackQuery(TTelegramAbstractComponent* ASender,
+                                 const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery);
+
+    // --- registration and authorisation, keyed by the sender's identifier. A failing query is
+    //     shown in a message box; the two checks then end the handling of the message with the
+    //     silent EDatabaseAbort (their answer would mean nothing).
+    bool VerificandoIdExistente(std::int64_t ID);
+    bool VerificandoseAutorizacaoexiste(std::int64_t ID);
+    void recebendoId(std::int64_t Id, const QString& Nome);
+
+    // --- request log and sale lookup; id / UsuarioId is the sender's identifier in decimal.
+    // Opens a request (a failure is shown in a message box).
+    void Logs(const QString& id, qint32 sequencia);
+    // Looks the sale up in the configured branch, replies to the sender and stores the plain-text
+    // answer in every open request of that sender.
+    void Buscandosequencia(qint32 Sequencia, const QString& UsuarioId);
+    // Stores an answer in every open request of that sender (a failure is shown in a message box).
+    void logsUpdate(const QString& id, const QString& Resultado);
+
+    // Where replies go: the identifier of the sender being handled.
+    TtdUserLink MyChatId() const;
+
+private:
+    IBotConsole& Console();
+    TConexao& Conexao();
+    // Sends a text to MyChatId with the Markdown parse mode; failures come out as exceptions.
+    void Enviar(const QString& AText);
+    // Sends, and reports a failure in the error box instead of passing it on.
+    void EnviarGuardado(const QString& AText);
+    // Puts a failure's text in the error box (the silent abort shows nothing more).
+    void ReportarFalha(const std::exception& AError);
+    // Whether the message was handled before (a repeat raised by the manager); records it if not.
+    bool JaAtendida(const ItdMessage& AMessage, std::int64_t ASenderId);
+
+    mutable std::recursive_mutex FLock;
+    std::shared_ptr<TConexao> FConexao;
+    ITelegramBot* FBot = nullptr;
+    std::shared_ptr<IBotConsole> FConsole;
+    TFormatos FFormatos;
+    TtdUserLink FMyChatId;
+    // Per chat, the highest message identifier handled: message identifiers only grow within a
+    // chat, and a repeat always carries a message handled before.
+    std::map<std::int64_t, std::int64_t> FUltimaMensagem;
+};

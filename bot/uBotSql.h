@@ -1,0 +1,35 @@
+#pragma once
+// The statements of the bot logic, one text per engine. The SQL Server texts are the program's
+// historic ones (reaching both databases by three-part names), except that the values which once
+// were written into the sale and payment statements are now bound parameters; the SQLite texts
+// say the same on the embedded engine, where DV_Telegram is the main database and the retail
+// database is attached as M5_Real. Every value is bound by name.
+#include "uDialect.h"
+
+#include <QString>
+
+namespace BotSql {
+
+// --- registration and authorisation (DV_Telegram_IDS); AId is the sender's decimal identifier
+TSqlStatement IdExistente(TDbEngine AEngine, const QString& AId);
+TSqlStatement Autorizacao(TDbEngine AEngine, const QString& AId);
+TSqlStatement InserirId(TDbEngine AEngine, const QString& AId, const QString& ANome);
+
+// --- request log (DV_Telegram_Solicitacao)
+TSqlStatement AbrirSolicitacao(TDbEngine AEngine, const QString& AId, qint32 ASequencia);
+// Stores the answer in every open request of that sender, with the server's current time.
+TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, const QString& AResultado);
+
+// --- sale lookup
+// Field "Ordem_Filial" of the parameters row: the branch whose sales are searched.
+TSqlStatement FilialParametros(TDbEngine AEngine);
+// Every payment-form row of the sale of this branch and sequence number whose operation type is
+// VND, VPC, VEF or OTS, joined with the sale, its delivery record and its client. Fields:
+// Pedido_Realizado_Em, Nome_Cliente, Entrega_Prevista_Para, Valor_Pedido, Receber_Na_Entrega,
+// the eight other payment amounts, Receber_Na_Entrega_Quitado_Em.
+TSqlStatement Venda(TDbEngine AEngine, qint32 AFilial, qint32 ASequencia);
+// The realised accounts of the sale that count as received, each with its label ("Descricao")
+// and amount ("Recebido"); delivery payments (card administrator "Receber na Entrega") left out.
+TSqlStatement Recebimentos(TDbEngine AEngine, qint32 AFilial, qint32 ASequencia);
+
+} // namespace BotSql

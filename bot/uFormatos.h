@@ -1,0 +1,46 @@
+#pragma once
+// Text conversions of the bot logic: the strict integer reading of what staff type, numbers and
+// dates written the way the program always showed them (with the locale's separators and
+// formats), and the escaping of values put into a Markdown reply.
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+// The strict 32-bit integer reading: blanks before, at most one sign, then decimal digits, or
+// hexadecimal digits after "$", "x", "X", "0x" or "0X"; nothing may follow and the signed value
+// must fit in 32 bits. None when the text is not such a number.
+std::optional<qint32> TryStrToInt(const QString& AText);
+
+// Numbers and dates under one locale (the system's unless told otherwise).
+class TFormatos {
+public:
+    TFormatos() : FLocale(QLocale::system()) {}
+    explicit TFormatos(QLocale ALocale) : FLocale(std::move(ALocale)) {}
+
+    const QLocale& Locale() const { return FLocale; }
+
+    // A number through a mask such as "R$ #,#00.00": the literal text around the digit
+    // placeholders is kept; "0" is a digit always written, "#" one written when needed, "," asks
+    // for thousands separators and "." places the decimal separator. Rounded half away from zero
+    // on the value's 15 significant digits; a negative value is written with "-" in front.
+    QString FormatFloat(const QString& AMask, double AValue) const;
+    // The general number format: the shortest text with up to 15 significant digits, no
+    // thousands separators, no trailing zeros (scientific form for very large or small values).
+    QString FloatToStr(double AValue) const;
+    // A date-time in the locale's short date and long time formats; at midnight the date alone;
+    // an invalid date-time gives empty text.
+    QString DateTimeToStr(const QDateTime& AValue) const;
+    // A database value read as a date-time text: null gives empty text; a value that is no
+    // date-time keeps its own text.
+    QString DateTimeToStr(const QVariant& AValue) const;
+
+private:
+    QLocale FLocale;
+};
+
+// Escapes the characters that the Bot API's Markdown parse mode reads as markup ("_", "*", "`"
+// and "["), so that a value shows as it is.
+QString EscaparMarkdown(const QString& AValue);
