@@ -1,0 +1,3 @@
+#include "uDM.h"
+
+std::unique_ptr<TDMRBuilder> DMRBuilder;

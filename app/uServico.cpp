@@ -1,0 +1,175 @@
+#include "uServico.h"
+
+#include "uArquivoConexao.h"
+#include "uBotControle.h"
+#include "uDM.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStringList>
+#include <QSysInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+extern "C" void onStopSignal(int)
+{
+    stopRequested.store(true);
+}
+
+// The console's controls as lines of text.
+class TSaidaTerminal : public IBotControleView {
+public:
+    explicit TSaidaTerminal(std::FILE* ASaida) : FSaida(ASaida) {}
+
+    void Linha(const QString& AText)
+    {
+        const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
+                                 + QString(AText).replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'),
+                                                                                               QLatin1String(" | "))
+                                 + QLatin1Char('\n'))
+                                    .toUtf8();
+        std::lock_guard guard(FLock);
+        std::fwrite(line.constData(), 1, size_t(line.size()), FSaida);
+        std::fflush(FSaida);
+    }
+
+    void MostrarStatus(TStatusBot AStatus) override
+    {
+        switch (AStatus) {
+        case TStatusBot::Inicial:
+            break;
+        case TStatusBot::Ativado:
+            Linha(QStringLiteral("Status: Serviço ativado"));
+            break;
+        case TStatusBot::Desativado:
+            Linha(QStringLiteral("Status: Serviço Desativado"));
+            break;
+        case TStatusBot::FalhaAtivar:
+            Linha(QStringLiteral("Status: falha ao ativar"));
+            break;
+        case TStatusBot::FalhaParar:
+            Linha(QStringLiteral("Status: falha ao parar"));
+            break;
+        }
+    }
+    void MostrarErros(const QString& AText) override
+    {
+        Linha(QStringLiteral("Erros: ") + (AText.isEmpty() ? QStringLiteral("(vazio)") : AText));
+    }
+    void MostrarRemetente(const QString& AId) override { Linha(QStringLiteral("Remetente: ") + AId); }
+    void MostrarMensagem(const QString& AText) override { Linha(QStringLiteral("Mensagem: ") + AText); }
+    void DesmarcarMenu() override {}
+
+private:
+    std::mutex FLock;
+    std::FILE* FSaida;
+};
+
+QString descricoes(const std::vector<TRede>& ARedes)
+{
+    QStringList names;
+    for (const TRede& rede : ARedes)
+        names.append(QLatin1Char('"') + rede.Descricao + QLatin1Char('"'));
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+namespace Servico {
+
+void RequestStop()
+{
+    stopRequested.store(true);
+}
+
+int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
+{
+    TSaidaTerminal saida(ASaida);
+    stopRequested.store(false);
+
+    const std::vector<TRede> redes = LerRedes(AOpcoes.ArquivoConexao);
+    if (redes.empty()) {
+        saida.Linha(QStringLiteral("Nenhuma rede no arquivo de conexão %1").arg(AOpcoes.ArquivoConexao));
+        return Falha;
+    }
+    const TRede* rede = nullptr;
+    if (AOpcoes.Rede.isEmpty()) {
+        if (redes.size() != 1) {
+            saida.Linha(QStringLiteral("O arquivo de conexão lista várias redes; escolha uma com --network: %1")
+                            .arg(descricoes(redes)));
+            return Falha;
+        }
+        rede = &redes.front();
+    } else {
+        for (const TRede& r : redes)
+            if (r.Descricao == AOpcoes.Rede) {
+                rede = &r;
+                break;
+            }
+        if (!rede) {
+            saida.Linha(QStringLiteral("Rede \"%1\" não encontrada; redes do arquivo: %2")
+                            .arg(AOpcoes.Rede, descricoes(redes)));
+            return Falha;
+        }
+    }
+
+    if (!DMRBuilder)
+        DMRBuilder = std::make_unique<TDMRBuilder>();
+    TDMRBuilder& estado = *DMRBuilder;
+    estado.Servidor = rede->Servidor;
+    estado.Usuario_Banco = rede->Usuario;
+    estado.Senha_Banco = rede->Senha;
+    estado.ArquivoConexao = AOpcoes.ArquivoConexao;
+    estado.PastaDados = PastaDadosPadrao();
+    estado.UrlAPI = UrlApiDoBot(AOpcoes.ApiUrl);
+    saida.Linha(QStringLiteral("Rede: %1").arg(rede->Descricao));
+
+    TBotControle controle(estado, saida);
+    estado.Nome_Micro = QSysInfo::machineHostName();
+    if (!controle.ConectarBanco()) {
+        saida.Linha(QStringLiteral("Sem conexão com o banco de dados DV_Telegram em %1").arg(rede->Servidor));
+        return Falha;
+    }
+    if (controle.BuscandoToken().isEmpty()) {
+        saida.Linha(QStringLiteral("Mensagem: Insira o token nos paramêntros"));
+        return SemToken;
+    }
+
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+
+    controle.Ativar();
+
+    QTimer tmVerifica;
+    tmVerifica.setInterval(TBotControle::kIntervaloVerificacaoMs);
+    QObject::connect(&tmVerifica, &QTimer::timeout, [&controle] { controle.Verificar(); });
+    tmVerifica.start();
+
+    // Signals only set a flag; the event loop looks at it.
+    QTimer vigia;
+    vigia.setInterval(100);
+    QObject::connect(&vigia, &QTimer::timeout, [] {
+        if (stopRequested.load())
+            QCoreApplication::exit(Ok);
+    });
+    vigia.start();
+
+    QCoreApplication::exec();
+
+    tmVerifica.stop();
+    vigia.stop();
+    saida.Linha(QStringLiteral("Parando..."));
+    controle.Parar();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return Ok;
+}
+
+} // namespace Servico

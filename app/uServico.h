@@ -1,0 +1,24 @@
+#pragma once
+// The headless service: the whole bot without windows.
+//
+// It picks the network by its description (or the only one listed), connects and prepares the
+// bot's tables, activates the bot with the stored token, keeps the 30-second watchdog, and writes
+// what the console would show (status, the memo's sender line, the error box, message boxes) to
+// its output, one line each. SIGINT or SIGTERM stops the bot cleanly (the polling thread and the
+// inactivity watcher end first) and ends with status 0. Without a stored token it says so and
+// ends with status 3; without a usable network or database, with status 1.
+#include "uOpcoes.h"
+
+#include <cstdio>
+
+namespace Servico {
+
+enum Codigo { Ok = 0, Falha = 1, SemToken = 3 };
+
+// Runs until a stop signal (or RequestStop); needs a QCoreApplication.
+int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida = stdout);
+
+// Asks a running service to stop, as SIGINT does (tests; safe from any thread).
+void RequestStop();
+
+} // namespace Servico

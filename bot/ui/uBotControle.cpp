@@ -1,0 +1,268 @@
+#include "uBotControle.h"
+
+#include "uBotLogica.h"
+#include "uConexao.h"
+#include "uDbErrors.h"
+#include "uGerais.h"
+#include "uGerenciadorTabela.h"
+#include "uOperatorMessages.h"
+
+#include "HttpSeam.Redact.h"
+#include "HttpSeam.SystemNet.HttpClient.h"
+#include "TTelegram.Bot.Impl.h"
+#include "TTelegram.Bot.Manager.h"
+#include "TTelegram.Errors.h"
+#include "TTelegram.Types.Impl.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kBase = QStringLiteral("DV_Telegram");
+
+QString textOf(const std::exception& AError)
+{
+    if (const auto* db = dynamic_cast<const EDatabaseError*>(&AError))
+        return db->Message();
+    return QString::fromStdString(AError.what());
+}
+
+} // namespace
+
+// What the bot logic and the database layer report, passed on to the view: the error box through
+// TBotControle (which keeps its text), the rest directly.
+class TBotControle::TConsoleLogica : public IBotConsole, public IOperatorMessages {
+public:
+    explicit TConsoleLogica(TBotControle& AControle) : FControle(AControle) {}
+
+    void ShowSender(const QString& AId) override { FControle.FView.MostrarRemetente(AId); }
+    void SetErrors(const QString& AText) override { FControle.SetErros(AText); }
+    void ShowMessage(const QString& AText) override { FControle.FView.MostrarMensagem(FControle.Redigir(AText)); }
+    void ShowMessage(const QString& AText, TMessageKind) override { ShowMessage(AText); }
+
+private:
+    TBotControle& FControle;
+};
+
+TBotControle::TBotControle(TEstadoAplicacao& AEstado, IBotControleView& AView) : FEstado(AEstado), FView(AView)
+{
+    FConsoleLogica = std::make_shared<TConsoleLogica>(*this);
+    SetOperatorMessages(FConsoleLogica);
+
+    FTelegramExpection = std::make_shared<TTelegramExceptionManagerUI>();
+    FTelegramExpection->SetName("TelegramExpection");
+    FTelegramExpection->OnLog = [this](TTelegramAbstractComponent* ASender, TLogLevel Level, const std::string& Msg,
+                                       std::exception_ptr E) { TelegramExpectionLog(ASender, Level, Msg, E); };
+    FHttpClient = std::make_shared<TcuHttpClientSysNet>();
+
+    FTelegramConnection = std::make_unique<TTelegramBot>();
+    FTelegramConnection->SetName("TelegramConnection");
+    FTelegramConnection->SetLogger(FTelegramExpection);
+    FTelegramConnection->SetHttpCore(FHttpClient);
+    if (!FEstado.UrlAPI.empty())
+        FTelegramConnection->SetUrlAPI(FEstado.UrlAPI);
+
+    FLogica = std::make_unique<TBotLogica>(nullptr, FTelegramConnection.get(), FConsoleLogica);
+
+    FBotManager = std::make_unique<TTelegramBotManager>();
+    FBotManager->SetName("BotManager");
+    FBotManager->SetBot(FTelegramConnection.get());
+    FBotManager->SetSimultaneos(kSimultaneos);
+    FBotManager->SetTempoInatividade(kTempoInatividade);
+    FBotManager->OnMessage = [this](TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdMessage>& AMessage) {
+        FLogica->BotManagerMessage(ASender, AMessage);
+    };
+    FBotManager->OnCallbackQuery = [this](TTelegramAbstractComponent* ASender,
+                                          const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery) {
+        FLogica->BotManagerCallbackQuery(ASender, ACallbackQuery);
+    };
+}
+
+TBotControle::~TBotControle()
+{
+    try {
+        if (FBotManager && FBotManager->IsActive())
+            FBotManager->Stop();
+    } catch (...) {
+        // Ending anyway: nothing is left to tell.
+    }
+    FBotManager.reset();
+    FLogica.reset();
+    if (OperatorMessages() == FConsoleLogica)
+        SetOperatorMessages(nullptr);
+}
+
+bool TBotControle::ConectarBanco()
+{
+    try {
+        TConexaoOptions options;
+        options.Database = kBase;
+        if (!FEstado.ArquivoConexao.isEmpty())
+            options.BaseFolder = QFileInfo(FEstado.ArquivoConexao).absolutePath();
+        if (!FEstado.PastaDados.isEmpty())
+            options.DataFolder = FEstado.PastaDados;
+        // Conectar creates a missing DV_Telegram before connecting to it.
+        FConexao = TConexao::Conectar(FEstado.Servidor, FEstado.Usuario_Banco, FEstado.Senha_Banco, options);
+        if (!FConexao->Connected())
+            return false;
+        FLogica->SetConexao(FConexao);
+        Gerais = std::make_shared<TGerais>(FConexao);
+        if (!Gerais->Existe_Base_SQLServer(kBase))
+            Gerais->Cria_Banco(true, options.DataFolder, FEstado.Servidor, kBase);
+        TGerenciadorTabela gerenciador(FConexao);
+        gerenciador.CriarTabelas(kBase);
+    } catch (const EDatabaseAbort&) {
+        // Already told.
+    } catch (const std::exception& e) {
+        FView.MostrarMensagem(QStringLiteral("Erro ao conectar: ") + textOf(e));
+    }
+    return FConexao && FConexao->Connected();
+}
+
+QString TBotControle::BuscandoToken()
+{
+    try {
+        if (!FConexao)
+            throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+        const TSqlStatement statement{
+            FConexao->Sql(QStringLiteral("Select Token From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;"),
+                          QStringLiteral("SELECT Token FROM DV_Telegram_Paramentros_Gerais")),
+            {}};
+        QSqlQuery query = FConexao->Run(statement);
+        if (query.next() && !query.value(0).isNull())
+            return query.value(0).toString();
+    } catch (const std::exception& e) {
+        FView.MostrarMensagem(textOf(e));
+    }
+    return {};
+}
+
+void TBotControle::Ativar()
+{
+    if (BuscandoToken().isEmpty()) {
+        FView.MostrarMensagem(QStringLiteral("Insira o token nos paramêntros"));
+        return;
+    }
+    try {
+        FBotManager->Bot()->SetToken(BuscandoToken().toStdString());
+        FBotManager->Start();
+        FView.MostrarStatus(TStatusBot::Ativado);
+    } catch (const EAbort&) {
+        // The log hook has filled the error box already.
+        FView.MostrarStatus(TStatusBot::FalhaAtivar);
+    } catch (const std::exception& e) {
+        SetErros(QStringLiteral("Erro:") + textOf(e));
+        FView.MostrarStatus(TStatusBot::FalhaAtivar);
+    }
+}
+
+void TBotControle::Parar()
+{
+    try {
+        FBotManager->Stop();
+        FView.MostrarStatus(TStatusBot::Desativado);
+    } catch (const EAbort&) {
+        FView.MostrarStatus(TStatusBot::FalhaParar);
+    } catch (const std::exception& e) {
+        SetErros(QStringLiteral("Erro:") + textOf(e));
+        FView.MostrarStatus(TStatusBot::FalhaParar);
+    }
+}
+
+void TBotControle::Verificar()
+{
+    if (Erros().isEmpty())
+        return;
+    Parar();
+    Ativar();
+    SetErros(QString());
+}
+
+void TBotControle::MenuClicado(bool AMarcado)
+{
+    if (AMarcado)
+        ativarMenu();
+    else
+        DeletarMenu();
+}
+
+void TBotControle::ativarMenu()
+{
+    if (!IsActive()) {
+        FView.MostrarMensagem(QStringLiteral("Ative o bot "));
+        FView.DesmarcarMenu();
+        return;
+    }
+    try {
+        auto comando = std::make_shared<TtdBotCommand>("/sequencia", "Buscar sequência");
+        FTelegramConnection->SetMyCommands({comando}, TtdBotCommandScope::BotCommandScopeDefault, "");
+    } catch (const EAbort&) {
+        // The log hook has put the failure into the error box.
+    } catch (const std::exception& e) {
+        FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Redigir(textOf(e)));
+    }
+}
+
+void TBotControle::DeletarMenu()
+{
+    if (!IsActive()) {
+        FView.MostrarMensagem(QStringLiteral("Ative o bot "));
+        FView.DesmarcarMenu();
+        return;
+    }
+    try {
+        FTelegramConnection->DeleteMyCommands(TtdBotCommandScope::BotCommandScopeDefault, "");
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Redigir(textOf(e)));
+    }
+}
+
+bool TBotControle::IsActive() const
+{
+    return FBotManager->IsActive();
+}
+
+QString TBotControle::Erros() const
+{
+    std::lock_guard guard(FErrosLock);
+    return FErros;
+}
+
+void TBotControle::SetErros(const QString& AText)
+{
+    const QString text = Redigir(AText);
+    {
+        std::lock_guard guard(FErrosLock);
+        FErros = text;
+    }
+    FView.MostrarErros(text);
+}
+
+void TBotControle::ErrosDigitados(const QString& AText)
+{
+    std::lock_guard guard(FErrosLock);
+    FErros = AText;
+}
+
+void TBotControle::TelegramExpectionLog(TTelegramAbstractComponent*, TLogLevel, const std::string& Msg,
+                                        std::exception_ptr)
+{
+    SetErros(QStringLiteral("Erro:") + QString::fromStdString(Msg));
+    throw EAbort();
+}
+
+std::shared_ptr<TConexao> TBotControle::Conexao() const
+{
+    return FConexao;
+}
+
+QString TBotControle::Redigir(const QString& AText) const
+{
+    // The token travels in every request URL: keep it out of whatever the operator reads.
+    std::string text = RedactBotTokens(AText.toStdString());
+    const std::string token = FTelegramConnection ? FTelegramConnection->GetToken() : std::string();
+    if (!token.empty())
+        text = RedactToken(text, token);
+    return QString::fromStdString(text);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// TBotControle: what the console does, without its widgets, so that the console window and the
+// headless service run the bot the same way. It owns the bot's components (the Bot API facade
+// TelegramConnection, its HTTP client and logger, the conversation manager BotManager and the bot
+// logic), connects and prepares the bot database, reads the token, activates and stops the bot,
+// publishes and removes its command menu, keeps the error box that the 30-second watchdog reads,
+// and turns every logged failure of the Telegram client into that box's text.
+//
+// What the operator sees goes to an IBotControleView. Calls marked "window thread" come from the
+// thread that made this object; the rest may come from the polling thread or the manager's
+// inactivity watcher, and the view must hand them to its own thread without waiting.
+#include "uBotConsole.h"
+#include "uEstadoAplicacao.h"
+
+#include "TTelegram.Logger.h"
+
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class TBotLogica;
+class TConexao;
+class TcuHttpClientSysNet;
+class TTelegramBot;
+class TTelegramBotManager;
+class TTelegramExceptionManagerUI;
+
+enum class TStatusBot {
+    Inicial,     // "Status", as created
+    Ativado,     // "Serviço ativado", green
+    Desativado,  // "Serviço Desativado", red
+    FalhaAtivar, // the activation failed: background red, caption kept
+    FalhaParar,  // the stop failed: text red, caption kept
+};
+
+class IBotControleView {
+public:
+    virtual ~IBotControleView() = default;
+    // The status label (window thread).
+    virtual void MostrarStatus(TStatusBot AStatus) = 0;
+    // The error box now reads AText (any thread).
+    virtual void MostrarErros(const QString& AText) = 0;
+    // The memo: emptied, then one line with the sender's identifier (any thread).
+    virtual void MostrarRemetente(const QString& AId) = 0;
+    // A message box (any thread; the window thread may wait for the operator).
+    virtual void MostrarMensagem(const QString& AText) = 0;
+    // The menu box unticked without running its handler (window thread).
+    virtual void DesmarcarMenu() = 0;
+};
+
+class TBotControle {
+public:
+    // Settings fixed on the console.
+    static constexpr int kSimultaneos = 5;
+    static constexpr int kTempoInatividade = 2; // minutes
+    static constexpr int kIntervaloVerificacaoMs = 30000;
+
+    TBotControle(TEstadoAplicacao& AEstado, IBotControleView& AView);
+    // Stops the bot first.
+    ~TBotControle();
+    TBotControle(const TBotControle&) = delete;
+    TBotControle& operator=(const TBotControle&) = delete;
+
+    // --- window thread
+    // Connects to DV_Telegram on the chosen server (creating it when missing) and brings the bot's
+    // tables up to date. False when the connection is not open.
+    bool ConectarBanco();
+    // The stored token; empty when there is none (a failure is shown in a message box).
+    QString BuscandoToken();
+    // "Ativar": with a stored token, starts polling and reports "Serviço ativado".
+    void Ativar();
+    // "Parar": stops polling (waits for the polling thread) and reports "Serviço Desativado".
+    void Parar();
+    // The watchdog's tick: with text in the error box, stop, activate, then empty the box.
+    void Verificar();
+    // The menu box's click: ticked publishes the command menu, unticked removes it.
+    void MenuClicado(bool AMarcado);
+    void ativarMenu();
+    void DeletarMenu();
+    bool IsActive() const;
+
+    // --- the error box (any thread)
+    QString Erros() const;
+    // Replaces the box's text and shows it.
+    void SetErros(const QString& AText);
+    // The operator typed into the box: its text is taken without showing it again.
+    void ErrosDigitados(const QString& AText);
+
+    // The logger's hook: "Erro:" + the message into the error box, then the silent abort. Runs on
+    // whichever thread logs.
+    void TelegramExpectionLog(TTelegramAbstractComponent* ASender, TLogLevel Level, const std::string& Msg,
+                              std::exception_ptr E);
+
+    std::shared_ptr<TConexao> Conexao() const;
+    TTelegramBot& TelegramConnection() { return *FTelegramConnection; }
+    TTelegramBotManager& BotManager() { return *FBotManager; }
+    TBotLogica& Logica() { return *FLogica; }
+    TEstadoAplicacao& Estado() { return FEstado; }
+
+private:
+    class TConsoleLogica;
+
+    QString Redigir(const QString& AText) const;
+
+    TEstadoAplicacao& FEstado;
+    IBotControleView& FView;
+    std::shared_ptr<TConexao> FConexao;
+
+    std::shared_ptr<TTelegramExceptionManagerUI> FTelegramExpection;
+    std::shared_ptr<TcuHttpClientSysNet> FHttpClient;
+    std::unique_ptr<TTelegramBot> FTelegramConnection;
+    std::shared_ptr<TConsoleLogica> FConsoleLogica;
+    std::unique_ptr<TBotLogica> FLogica;
+    std::unique_ptr<TTelegramBotManager> FBotManager;
+
+    mutable std::mutex FErrosLock;
+    QString FErros;
+};

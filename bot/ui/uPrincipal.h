@@ -1,0 +1,85 @@
+#pragma once
+// TFrmPrincipal: the bot console. It connects to the bot database when shown, lets the operator
+// activate and stop the bot, publish or remove its command menu and open the parameters window,
+// shows the bot's state, the last sender and the last error, and restarts the bot every 30
+// seconds while the error box holds text. The work itself is TBotControle's; this window shows
+// what it reports, always on the window thread. Closing the console stops the bot and ends the
+// program.
+#include "uBotControle.h"
+
+#include "uParamentro.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+class TFrmPrincipal : public QWidget, private IBotControleView {
+    Q_OBJECT
+
+public:
+    // FormCreate: builds the window (hidden), its components and the watchdog, and writes the
+    // computer's name into AEstado.Nome_Micro.
+    explicit TFrmPrincipal(TEstadoAplicacao& AEstado, QWidget* AParent = nullptr);
+    ~TFrmPrincipal() override;
+
+    // --- the console's operations (window thread)
+    bool ConectarBanco();
+    QString BuscandoToken();
+    void btnAtivarClick();
+    void btnPararClick();
+    void ckMenuClick();
+    void imgParamentrosClick();
+    void tmVerificaTimer();
+    void ativarMenu();
+    void DeletarMenu();
+
+    TBotControle& Controle() { return *FControle; }
+    // The open parameters window, if any.
+    TFrmparamentros* Frmparamentros() const { return FFrmparamentros; }
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    void closeEvent(QCloseEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    // IBotControleView
+    void MostrarStatus(TStatusBot AStatus) override;
+    void MostrarErros(const QString& AText) override;
+    void MostrarRemetente(const QString& AId) override;
+    void MostrarMensagem(const QString& AText) override;
+    void DesmarcarMenu() override;
+
+    // Runs AWork on the window thread: now when already there, otherwise posted without waiting
+    // (dropped if the window is gone by then).
+    void NaJanela(std::function<void()> AWork);
+    void AplicarCoresStatus();
+
+    TEstadoAplicacao& FEstado;
+    std::unique_ptr<TBotControle> FControle;
+    QPointer<TFrmparamentros> FFrmparamentros;
+
+    QLabel* imgParamentros = nullptr;
+    QCheckBox* ckMenu = nullptr;
+    QLabel* imgLogo = nullptr;
+    QPushButton* btnAtivar = nullptr;
+    QPushButton* btnParar = nullptr;
+    QLabel* lblStatus = nullptr;
+    QPlainTextEdit* mmLog = nullptr;
+    QLineEdit* edtErros = nullptr;
+    QTimer* tmVerifica = nullptr;
+    QColor FStatusFundo;
+    QColor FStatusTexto;
+};
+
+// The one instance while it lives.
+extern TFrmPrincipal* FrmPrincipal;
