@@ -459,6 +459,10 @@ void vendasGeradas(TGerador& g, TSorteio& s, int AVendas)
             }
             }
         }
+        // Now and then a client pays more than the sale's value (change left as credit).
+        if (s.Ate(50) == 0)
+            contas.push_back({100 + qint64(s.Ate(5000)), "Q", "R", "D", QStringLiteral("Recebimento à vista"),
+                              std::nullopt, false, data});
         const bool comForma = s.Ate(100) < 98;
         g.Venda(filial, sequencia, tipo, data, total, cliente, entrega, comForma ? std::vector<TFormas>{f}
                                                                                  : std::vector<TFormas>{});
