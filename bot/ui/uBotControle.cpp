@@ -246,9 +246,25 @@ void TBotControle::ErrosDigitados(const QString& AText)
 }
 
 void TBotControle::TelegramExpectionLog(TTelegramAbstractComponent*, TLogLevel, const std::string& Msg,
-                                        std::exception_ptr)
+                                        std::exception_ptr E)
 {
-    SetErros(QStringLiteral("Erro:") + QString::fromStdString(Msg));
+    // An entry carrying the silent abort is the echo of a failure this hook has already written
+    // (the receiver logs the abort that ended its poll): keep the first, telling text.
+    if (E) {
+        try {
+            std::rethrow_exception(E);
+        } catch (const EAbort&) {
+            throw EAbort();
+        } catch (...) {
+        }
+    }
+    // Some entries name only where they failed ("TTelegramBotReceiverBase.ReadUpdates"); the
+    // failure they carry says why, so the operator gets both.
+    QString text = QStringLiteral("Erro:") + QString::fromStdString(Msg);
+    const std::string why = ExceptionMessage(E);
+    if (!why.empty() && Msg.find(why) == std::string::npos)
+        text += QStringLiteral(" - ") + QString::fromStdString(why);
+    SetErros(text);
     throw EAbort();
 }
 

@@ -1,0 +1,71 @@
+// The command line and the paths.
+#include "uOpcoes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace {
+
+TEST(Options, DefaultsAreTheFixedPaths)
+{
+    const auto r = LerOpcoes({});
+    ASSERT_TRUE(r.Opcoes);
+    EXPECT_FALSE(r.Opcoes->Servico);
+    EXPECT_TRUE(r.Opcoes->ApiUrl.isEmpty());
+#ifdef Q_OS_WIN
+    EXPECT_EQ(r.Opcoes->ArquivoConexao, QStringLiteral("C:\\Morven5\\ArqID5.txt"));
+    EXPECT_EQ(PastaDadosPadrao(), QStringLiteral("C:\\Dastrova\\"));
+#else
+    EXPECT_EQ(r.Opcoes->ArquivoConexao, QDir::homePath() + "/Morven5/ArqID5.txt");
+    EXPECT_EQ(PastaDadosPadrao(), QDir::homePath() + "/Dastrova/");
+#endif
+}
+
+TEST(Options, EveryOptionAsDesignSpellsIt)
+{
+    const auto r = LerOpcoes({"--connection-file", "/tmp/x/ArqID5.txt", "--api-url", "http://127.0.0.1:9200",
+                              "--service", "--network", "Loja Centro"});
+    ASSERT_TRUE(r.Opcoes) << r.Texto.toStdString();
+    EXPECT_EQ(r.Opcoes->ArquivoConexao, "/tmp/x/ArqID5.txt");
+    EXPECT_EQ(r.Opcoes->ApiUrl, "http://127.0.0.1:9200");
+    EXPECT_TRUE(r.Opcoes->Servico);
+    EXPECT_EQ(r.Opcoes->Rede, "Loja Centro");
+
+    const auto eq = LerOpcoes({"--connection-file=/a.txt", "--service", "--network=Demo"});
+    ASSERT_TRUE(eq.Opcoes);
+    EXPECT_EQ(eq.Opcoes->ArquivoConexao, "/a.txt");
+    EXPECT_EQ(eq.Opcoes->Rede, "Demo");
+}
+
+TEST(Options, MistakesAreRefusedWithTheUsage)
+{
+    const std::vector<QStringList> bad = {
+        {"--network", "Demo"},                 // only with --service
+        {"--api-url", "ftp://127.0.0.1"},      // http or https only
+        {"--api-url", "127.0.0.1:9200"},
+        {"--api-url"},
+        {"--connection-file"},
+        {"--servic"},
+        {"extra"},
+    };
+    for (const QStringList& args : bad) {
+        const auto r = LerOpcoes(args);
+        EXPECT_FALSE(r.Opcoes) << args.join(' ').toStdString();
+        EXPECT_EQ(r.Codigo, 2);
+        EXPECT_TRUE(r.Texto.contains("--connection-file PATH")) << r.Texto.toStdString();
+    }
+    const auto help = LerOpcoes({"--help"});
+    EXPECT_FALSE(help.Opcoes);
+    EXPECT_EQ(help.Codigo, 0);
+}
+
+TEST(Options, ApiUrlBecomesTheFacadesBase)
+{
+    EXPECT_EQ(UrlApiDoBot("http://127.0.0.1:9200"), "http://127.0.0.1:9200/bot");
+    EXPECT_EQ(UrlApiDoBot("http://127.0.0.1:9200/"), "http://127.0.0.1:9200/bot");
+    EXPECT_EQ(UrlApiDoBot("https://bots.example.org/api"), "https://bots.example.org/api/bot");
+    EXPECT_EQ(UrlApiDoBot({}).rfind("https://", 0), 0u);
+}
+
+} // namespace

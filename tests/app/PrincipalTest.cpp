@@ -1,0 +1,356 @@
+// The bot console and the parameters window, on the demo database and a fake Bot API.
+#include "AppTestSupport.h"
+#include "uBaseDemo.h"
+#include "uBotLogica.h"
+#include "uDialogos.h"
+#include "uParamentro.h"
+#include "uPrincipal.h"
+
+#include "TTelegram.Bot.Manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+using namespace apptest;
+
+class Console : public ::testing::Test {
+protected:
+    void SetUp() override { App(); }
+
+    // A console on a demo folder (token AToken; none at all without the bot database), shown, so
+    // that it connects.
+    void Abrir(const QString& AToken = QString::fromStdString(kToken), bool APrepararBot = true)
+    {
+        FDemo = std::make_unique<PastaDemo>(AToken, APrepararBot);
+        FEstado.Servidor = FDemo->Servidor();
+        FEstado.ArquivoConexao = FDemo->ArquivoConexao();
+        FEstado.PastaDados = FDemo->Pasta();
+        FEstado.UrlAPI = FApi.UrlAPI();
+        FConsole = std::make_unique<TFrmPrincipal>(FEstado);
+        FConsole->show();
+    }
+
+    template <class T> T* W(const char* AName) const
+    {
+        T* w = FConsole->findChild<T*>(QString::fromLatin1(AName));
+        EXPECT_TRUE(w) << AName;
+        return w;
+    }
+    QString Status() const { return W<QLabel>("lblStatus")->text(); }
+    QString Erros() const { return W<QLineEdit>("edtErros")->text(); }
+    std::size_t Polls() const { return FApi.RequestsFor("getUpdates").size(); }
+    bool PollsGrow(int AMs = 3000)
+    {
+        const auto before = Polls();
+        return Esperar([&] { return Polls() > before + 1; }, AMs);
+    }
+
+    void Digitar(QWidget* AWidget, const QString& AText)
+    {
+        AWidget->setFocus();
+        for (QChar c : AText) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(AWidget, &press);
+        }
+    }
+
+    Gravador FGravador;
+    FakeBotApi FApi;
+    Updates FUpdates{FApi};
+    TEstadoAplicacao FEstado;
+    std::unique_ptr<PastaDemo> FDemo;
+    std::unique_ptr<TFrmPrincipal> FConsole;
+};
+
+TEST_F(Console, ConnectsOnShowAndStartsInactive)
+{
+    Abrir();
+    ASSERT_TRUE(FConsole->Controle().Conexao());
+    EXPECT_TRUE(FConsole->Controle().Conexao()->Connected());
+    EXPECT_EQ(FConsole->windowTitle(), "Varnel Telegram 1.0.0.16");
+    EXPECT_EQ(FConsole->size(), QSize(471, 320));
+    EXPECT_EQ(Status(), "Status");
+    EXPECT_TRUE(W<QPushButton>("btnAtivar")->isEnabled());
+    EXPECT_FALSE(W<QPushButton>("btnParar")->isEnabled());
+    EXPECT_FALSE(FEstado.Nome_Micro.isEmpty());
+    EXPECT_EQ(FConsole->BuscandoToken().toStdString(), kToken);
+    EXPECT_TRUE(FGravador.Dialogos().empty()) << FGravador.Textos().join('\n').toStdString();
+}
+
+TEST_F(Console, ActivateWithoutTokenOnlyAsksForIt)
+{
+    Abrir(QString());
+    W<QPushButton>("btnAtivar")->click();
+    EXPECT_EQ(FGravador.Textos(), QStringList{QStringLiteral("Insira o token nos paramêntros")});
+    EXPECT_EQ(Status(), "Status");
+    EXPECT_TRUE(W<QPushButton>("btnAtivar")->isEnabled());
+    EXPECT_FALSE(FConsole->Controle().IsActive());
+    EXPECT_EQ(FApi.RequestCount(), 0u);
+}
+
+TEST_F(Console, ActivateAndStop)
+{
+    Abrir();
+    W<QPushButton>("btnAtivar")->click();
+    EXPECT_EQ(Status(), QStringLiteral("Serviço ativado"));
+    EXPECT_EQ(W<QLabel>("lblStatus")->property("corFundo").toString(), QColor(Qt::green).name());
+    EXPECT_FALSE(W<QPushButton>("btnAtivar")->isEnabled());
+    EXPECT_TRUE(W<QPushButton>("btnParar")->isEnabled());
+    ASSERT_TRUE(PollsGrow());
+    EXPECT_EQ(FApi.RequestsFor("getUpdates").front().Token, kToken);
+
+    W<QPushButton>("btnParar")->click();
+    EXPECT_FALSE(FConsole->Controle().IsActive());
+    EXPECT_EQ(Status(), QStringLiteral("Serviço Desativado"));
+    EXPECT_EQ(W<QLabel>("lblStatus")->property("corFundo").toString(), QColor(Qt::red).name());
+    EXPECT_TRUE(W<QPushButton>("btnAtivar")->isEnabled());
+    EXPECT_FALSE(W<QPushButton>("btnParar")->isEnabled());
+    const auto polls = Polls();
+    Esperar([] { return false; }, 1300);
+    EXPECT_EQ(Polls(), polls);
+}
+
+TEST_F(Console, SendersReachTheMemoFromThePollingThread)
+{
+    Abrir();
+    FUpdates.Adicionar(UpdateTexto(1, 7001, "Ana", 1, "1001"), 1);
+    W<QPushButton>("btnAtivar")->click();
+    ASSERT_TRUE(Esperar([&] { return !Enviadas(FApi, "cadastrado").empty(); }));
+    EXPECT_TRUE(Esperar([&] { return W<QPlainTextEdit>("mmLog")->toPlainText() == "7001"; }));
+    EXPECT_EQ(FDemo->Valor("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {"7001"}).toString(), "Ana");
+    EXPECT_TRUE(Erros().isEmpty());
+}
+
+TEST_F(Console, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
+{
+    Abrir();
+    FUpdates.FalharUmaVez(401, "Unauthorized");
+    W<QPushButton>("btnAtivar")->click();
+    ASSERT_TRUE(Esperar([&] { return Erros().startsWith("Erro:"); })) << Erros().toStdString();
+    EXPECT_TRUE(Erros().contains("Unauthorized")) << Erros().toStdString();
+    EXPECT_FALSE(Erros().contains(QString::fromStdString(kToken)));
+    // Polling has ended while the manager still counts as active.
+    const auto polls = Polls();
+    Esperar([] { return false; }, 1500);
+    EXPECT_EQ(Polls(), polls);
+    EXPECT_TRUE(FConsole->Controle().IsActive());
+
+    FConsole->tmVerificaTimer();
+    EXPECT_TRUE(Erros().isEmpty());
+    EXPECT_EQ(Status(), QStringLiteral("Serviço ativado"));
+    EXPECT_TRUE(PollsGrow());
+    // A late update of the box from the old polling thread does not bring the text back.
+    Esperar([] { return false; }, 300);
+    EXPECT_TRUE(Erros().isEmpty());
+}
+
+TEST_F(Console, TextTypedIntoTheErrorBoxRestartsTheBot)
+{
+    Abrir();
+    W<QPushButton>("btnAtivar")->click();
+    ASSERT_TRUE(PollsGrow());
+    FConsole->tmVerificaTimer(); // an empty box: nothing happens
+    EXPECT_EQ(Status(), QStringLiteral("Serviço ativado"));
+
+    Digitar(W<QLineEdit>("edtErros"), "x");
+    EXPECT_EQ(FConsole->Controle().Erros(), "x");
+    FConsole->tmVerificaTimer();
+    EXPECT_TRUE(Erros().isEmpty());
+    EXPECT_TRUE(FConsole->Controle().IsActive());
+    EXPECT_EQ(Status(), QStringLiteral("Serviço ativado"));
+    EXPECT_TRUE(PollsGrow());
+
+    // With the token gone, the restart stops the bot, asks for the token, and still empties the box.
+    FDemo->Sql("UPDATE DV_Telegram_Paramentros_Gerais SET Token = ''");
+    Digitar(W<QLineEdit>("edtErros"), "y");
+    FConsole->tmVerificaTimer();
+    EXPECT_EQ(Status(), QStringLiteral("Serviço Desativado"));
+    EXPECT_FALSE(FConsole->Controle().IsActive());
+    EXPECT_EQ(FGravador.Textos(), QStringList{QStringLiteral("Insira o token nos paramêntros")});
+    EXPECT_TRUE(Erros().isEmpty());
+}
+
+TEST_F(Console, MenuBox)
+{
+    Abrir();
+    auto* menu = W<QCheckBox>("ckMenu");
+    // Inactive: one warning, and the box ends unticked without running the other path.
+    menu->click();
+    EXPECT_EQ(FGravador.Textos(), QStringList{"Ative o bot "});
+    EXPECT_FALSE(menu->isChecked());
+    EXPECT_TRUE(FApi.RequestsFor("deleteMyCommands").empty());
+
+    FGravador.Limpar();
+    W<QPushButton>("btnAtivar")->click();
+    menu->click();
+    ASSERT_EQ(FApi.RequestsFor("setMyCommands").size(), 1u);
+    const std::string commands = FApi.RequestsFor("setMyCommands").front().Field("commands");
+    EXPECT_NE(commands.find("sequencia"), std::string::npos) << commands;
+    EXPECT_NE(commands.find("Buscar sequ"), std::string::npos) << commands;
+    menu->click();
+    EXPECT_EQ(FApi.RequestsFor("deleteMyCommands").size(), 1u);
+    EXPECT_TRUE(FGravador.Dialogos().empty()) << FGravador.Textos().join('\n').toStdString();
+
+    // A refused menu call puts the failure into the error box.
+    FApi.AnswerFor("setMyCommands", FakeAnswer::Error(400, "Bad Request: bad commands"));
+    menu->click();
+    EXPECT_TRUE(Esperar([&] { return Erros().contains("bad commands"); })) << Erros().toStdString();
+}
+
+TEST_F(Console, ClosingStopsTheBotAndEndsTheProgram)
+{
+    Abrir();
+    W<QPushButton>("btnAtivar")->click();
+    ASSERT_TRUE(FConsole->Controle().IsActive());
+    FConsole->close();
+    EXPECT_FALSE(FConsole->Controle().IsActive());
+    EXPECT_EQ(FGravador.Encerramentos(), 1);
+}
+
+TEST_F(Console, AConnectionThatStaysClosedOpensTheConnectionFileAndEnds)
+{
+    FDemo = std::make_unique<PastaDemo>();
+    FEstado.Servidor = QStringLiteral("sqlite:/proc/varnel-nao-existe");
+    FEstado.ArquivoConexao = FDemo->ArquivoConexao();
+    FConsole = std::make_unique<TFrmPrincipal>(FEstado);
+    FConsole->show();
+    EXPECT_EQ(FGravador.Abertos(), QStringList{FEstado.ArquivoConexao});
+    EXPECT_EQ(FGravador.Encerramentos(), 1);
+    EXPECT_FALSE(FGravador.Dialogos().empty()); // the connection failure was shown
+}
+
+TEST_F(Console, WithoutAChosenServerNothingConnects)
+{
+    FEstado = {};
+    FConsole = std::make_unique<TFrmPrincipal>(FEstado);
+    FConsole->show();
+    EXPECT_FALSE(FConsole->Controle().Conexao());
+    EXPECT_EQ(FGravador.Encerramentos(), 0);
+}
+
+// ------------------------------------------------------------------------- parameters window
+
+class Parameters : public Console {
+protected:
+    TFrmparamentros* AbrirParametros()
+    {
+        FConsole->imgParamentrosClick();
+        return FConsole->Frmparamentros();
+    }
+    template <class T> static T* P(TFrmparamentros* AWindow, const char* AName)
+    {
+        T* w = AWindow->findChild<T*>(QString::fromLatin1(AName));
+        EXPECT_TRUE(w) << AName;
+        return w;
+    }
+    void Fechada()
+    {
+        EXPECT_TRUE(Esperar([&] { return FConsole->Frmparamentros() == nullptr; }, 2000));
+    }
+};
+
+TEST_F(Parameters, FirstUseStoresTheTokenWithNoBranch)
+{
+    Abrir(QString(), false); // the console creates the database and its tables; no parameters row yet
+    EXPECT_EQ(FGravador.Textos(), QStringList{"Base DV_Telegram criada com sucesso!"});
+    FGravador.Limpar();
+    TFrmparamentros* p = AbrirParametros();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(AbrirParametros(), p); // one window at a time
+    auto* token = P<QLineEdit>(p, "edtToken");
+    auto* filial = P<QComboBox>(p, "cbFilial");
+    EXPECT_TRUE(token->text().isEmpty());
+    EXPECT_EQ(filial->currentIndex(), -1);
+    // Active branches with a code above zero, ordered by code, as "Nome-Codigo".
+    QStringList items;
+    for (int i = 0; i < filial->count(); ++i)
+        items.append(filial->itemText(i));
+    EXPECT_EQ(items, (QStringList{"Matriz-1", "Centro-2"}));
+    EXPECT_EQ(p->OrdemFilial(), -1);
+
+    token->setText(QString::fromStdString(kToken));
+    P<QPushButton>(p, "Button1")->click();
+    Fechada();
+    EXPECT_EQ(FDemo->Valor("SELECT COUNT(*) FROM DV_Telegram_Paramentros_Gerais").toInt(), 1);
+    EXPECT_EQ(FDemo->Valor("SELECT Token FROM DV_Telegram_Paramentros_Gerais").toString().toStdString(), kToken);
+    EXPECT_EQ(FDemo->Valor("SELECT Ordem_Filial FROM DV_Telegram_Paramentros_Gerais").toInt(), -1);
+    EXPECT_TRUE(FGravador.Dialogos().empty()) << FGravador.Textos().join('\n').toStdString();
+}
+
+TEST_F(Parameters, StoredBranchIsSelectedAndChangesAreStored)
+{
+    Abrir(); // token stored, branch Matriz
+    TFrmparamentros* p = AbrirParametros();
+    auto* filial = P<QComboBox>(p, "cbFilial");
+    EXPECT_EQ(filial->currentText(), "Matriz-1");
+    EXPECT_EQ(p->OrdemFilial(), BaseDemo::kFilialMatriz);
+    EXPECT_EQ(P<QLineEdit>(p, "edtToken")->text().toStdString(), kToken);
+
+    filial->setCurrentIndex(1);
+    emit filial->activated(1);
+    EXPECT_EQ(p->OrdemFilial(), BaseDemo::kFilialCentro);
+    P<QPushButton>(p, "Button1")->click();
+    Fechada();
+    EXPECT_EQ(FDemo->Valor("SELECT COUNT(*) FROM DV_Telegram_Paramentros_Gerais").toInt(), 1);
+    EXPECT_EQ(FDemo->Valor("SELECT Ordem_Filial FROM DV_Telegram_Paramentros_Gerais").toInt(),
+              BaseDemo::kFilialCentro);
+
+    // An inactive stored branch: nothing selected, and OK keeps its key.
+    FDemo->Sql("UPDATE DV_Telegram_Paramentros_Gerais SET Ordem_Filial = ?", {BaseDemo::kFilialInativa});
+    p = AbrirParametros();
+    EXPECT_EQ(P<QComboBox>(p, "cbFilial")->currentIndex(), -1);
+    EXPECT_EQ(p->OrdemFilial(), BaseDemo::kFilialInativa);
+    P<QPushButton>(p, "Button1")->click();
+    Fechada();
+    EXPECT_EQ(FDemo->Valor("SELECT Ordem_Filial FROM DV_Telegram_Paramentros_Gerais").toInt(),
+              BaseDemo::kFilialInativa);
+}
+
+TEST_F(Parameters, EmptyTokenIsRefusedAndTheWindowStays)
+{
+    Abrir();
+    TFrmparamentros* p = AbrirParametros();
+    P<QLineEdit>(p, "edtToken")->clear();
+    P<QPushButton>(p, "Button1")->click();
+    EXPECT_EQ(FGravador.Textos(), QStringList{"Digite o Token Do Bot Corretamente"});
+    EXPECT_EQ(FConsole->Frmparamentros(), p);
+    EXPECT_EQ(FDemo->Valor("SELECT Token FROM DV_Telegram_Paramentros_Gerais").toString().toStdString(), kToken);
+}
+
+TEST_F(Parameters, TheTokenIsHiddenUntilAskedFor)
+{
+    Abrir();
+    TFrmparamentros* p = AbrirParametros();
+    auto* token = P<QLineEdit>(p, "edtToken");
+    EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+    auto* mostrar = P<QAction>(p, "btnMostrarToken");
+    mostrar->trigger();
+    EXPECT_EQ(token->echoMode(), QLineEdit::Normal);
+    mostrar->trigger();
+    EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(Parameters, WithoutAConnectionBothLoadsSayWhy)
+{
+    FEstado = {};
+    FConsole = std::make_unique<TFrmPrincipal>(FEstado);
+    TFrmparamentros* p = AbrirParametros();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(FGravador.Dialogos().size(), 2u);
+    EXPECT_TRUE(P<QLineEdit>(p, "edtToken")->text().isEmpty());
+    EXPECT_EQ(P<QComboBox>(p, "cbFilial")->count(), 0);
+}
+
+} // namespace
