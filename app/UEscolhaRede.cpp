@@ -5,6 +5,7 @@
 #include "uImagens.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -67,6 +68,10 @@ TFrmEscolhaRede::TFrmEscolhaRede(TEstadoAplicacao& AEstado, const QString& AArqu
         QFont font(QStringLiteral("Tahoma"));
         font.setPixelSize(13);
         font.setBold(true);
+        // Where Tahoma is missing a wider face stands in: shrink it until the text fits.
+        while (font.pixelSize() > 8
+               && QFontMetrics(font).horizontalAdvance(LblVersaoModulo->text()) > LblVersaoModulo->width() - 2)
+            font.setPixelSize(font.pixelSize() - 1);
         LblVersaoModulo->setFont(font);
         LblVersaoModulo->setStyleSheet(QStringLiteral("QLabel { color: white; background-color: grey; }"));
     }
