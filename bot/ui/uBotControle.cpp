@@ -197,7 +197,8 @@ void TBotControle::ativarMenu()
         auto comando = std::make_shared<TtdBotCommand>("/sequencia", "Buscar sequência");
         FTelegramConnection->SetMyCommands({comando}, TtdBotCommandScope::BotCommandScopeDefault, "");
     } catch (const EAbort&) {
-        // The log hook has put the failure into the error box.
+        // The log hook has put the failure into the error box: tell the operator what it was.
+        FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Erros());
     } catch (const std::exception& e) {
         FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Redigir(textOf(e)));
     }
@@ -213,6 +214,7 @@ void TBotControle::DeletarMenu()
     try {
         FTelegramConnection->DeleteMyCommands(TtdBotCommandScope::BotCommandScopeDefault, "");
     } catch (const EAbort&) {
+        FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Erros());
     } catch (const std::exception& e) {
         FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Redigir(textOf(e)));
     }

@@ -203,10 +203,32 @@ TEST_F(Console, MenuBox)
     EXPECT_EQ(FApi.RequestsFor("deleteMyCommands").size(), 1u);
     EXPECT_TRUE(FGravador.Dialogos().empty()) << FGravador.Textos().join('\n').toStdString();
 
-    // A refused menu call puts the failure into the error box.
+    // A refused menu call puts the failure into the error box and tells the operator.
     FApi.AnswerFor("setMyCommands", FakeAnswer::Error(400, "Bad Request: bad commands"));
     menu->click();
-    EXPECT_TRUE(Esperar([&] { return Erros().contains("bad commands"); })) << Erros().toStdString();
+    EXPECT_TRUE(Erros().contains("bad commands")) << Erros().toStdString();
+    ASSERT_EQ(FGravador.Textos().size(), 1);
+    EXPECT_TRUE(FGravador.Textos()[0].startsWith("ERRO ENCONTRADO Erro:")) << FGravador.Textos()[0].toStdString();
+    EXPECT_TRUE(FGravador.Textos()[0].contains("bad commands"));
+}
+
+TEST_F(Console, StoppingWhileHandlersPostToTheWindowNeverHangs)
+{
+    Abrir();
+    // Unknown senders: each message is registered and answered, and shows in the memo.
+    for (int i = 1; i <= 60; ++i)
+        FUpdates.Adicionar(UpdateTexto(i, 8000 + i, "N", i, "oi"), i);
+    for (int round = 0; round < 6; ++round) {
+        W<QPushButton>("btnAtivar")->click();
+        Esperar([] { return false; }, 150 + 100 * (round % 3));
+        W<QPushButton>("btnParar")->click(); // the test would hang here on a deadlock
+        EXPECT_FALSE(FConsole->Controle().IsActive());
+    }
+    W<QPushButton>("btnAtivar")->click();
+    EXPECT_TRUE(Esperar([&] { return Enviadas(FApi, "cadastrado").size() >= 60; }, 20000))
+        << Enviadas(FApi, "cadastrado").size();
+    EXPECT_TRUE(Esperar([&] { return W<QPlainTextEdit>("mmLog")->toPlainText() == "8060"; }));
+    EXPECT_TRUE(Erros().isEmpty()) << Erros().toStdString();
 }
 
 TEST_F(Console, ClosingStopsTheBotAndEndsTheProgram)
