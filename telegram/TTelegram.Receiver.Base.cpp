@@ -1,0 +1,339 @@
+#include "TTelegram.Receiver.Base.h"
+
+#include "HttpSeam.Redact.h"
+#include "TTelegram.Errors.h"
+
+#include <chrono>
+
+namespace {
+
+// The parser whose own poll is being dispatched on this thread. Only that dispatch confirms its
+// updates; ParseResponse, even from a handler of the poll, confirms nothing.
+thread_local const TTelegramBotUpdateParser* tConfirmingFor = nullptr;
+
+class ConfirmScope {
+public:
+    explicit ConfirmScope(const TTelegramBotUpdateParser* AParser) : FSaved(tConfirmingFor)
+    {
+        tConfirmingFor = AParser;
+    }
+    ~ConfirmScope() { tConfirmingFor = FSaved; }
+    ConfirmScope(const ConfirmScope&) = delete;
+    ConfirmScope& operator=(const ConfirmScope&) = delete;
+
+private:
+    const TTelegramBotUpdateParser* FSaved;
+};
+
+} // namespace
+
+// ---- TTelegramBotUpdateParser ---------------------------------------------------------------------
+
+void TTelegramBotUpdateParser::EventParser(const TtdUpdates& AUpdates)
+{
+    DoOnUpdates(AUpdates);
+    for (const auto& update : AUpdates) {
+        if (!update)
+            continue;
+        if (tConfirmingFor == this)
+            ConfirmUpdate(*update);
+        DoOnUpdate(update);
+        TypeUpdate(update);
+    }
+}
+
+void TTelegramBotUpdateParser::TypeUpdate(const std::shared_ptr<ItdUpdate>& AUpdate)
+{
+    switch (AUpdate->Type()) {
+    case TtdUpdateType::MessageUpdate:
+        DoOnMessage(AUpdate->Message());
+        break;
+    case TtdUpdateType::InlineQueryUpdate:
+        DoOnInlineQuery(AUpdate->InlineQuery());
+        break;
+    case TtdUpdateType::ChosenInlineResultUpdate:
+        DoOnChosenInlineResult(AUpdate->ChosenInlineResult());
+        break;
+    case TtdUpdateType::CallbackQueryUpdate:
+        DoOnCallbackQuery(AUpdate->CallbackQuery());
+        break;
+    case TtdUpdateType::EditedMessage:
+        DoOnEditedMessage(AUpdate->EditedMessage());
+        break;
+    case TtdUpdateType::ChannelPost:
+        DoOnChannelPost(AUpdate->ChannelPost());
+        break;
+    case TtdUpdateType::EditedChannelPost:
+        DoOnEditedChannelPost(AUpdate->EditedChannelPost());
+        break;
+    case TtdUpdateType::ShippingQueryUpdate:
+        DoOnShippingQuery(AUpdate->ShippingQuery());
+        break;
+    case TtdUpdateType::PreCheckoutQueryUpdate:
+        DoOnPreCheckoutQuery(AUpdate->PreCheckoutQuery());
+        break;
+    case TtdUpdateType::PollState:
+        DoOnPollStatus(AUpdate->PollState());
+        break;
+    case TtdUpdateType::PollAnswer:
+        DoOnPollAnswer(AUpdate->PollAnswer());
+        break;
+    case TtdUpdateType::MyChatMember:
+        DoOnMyChatMember(AUpdate->MyChatMember());
+        break;
+    case TtdUpdateType::ChatMember:
+        DoOnChatMember(AUpdate->ChatMember());
+        break;
+    case TtdUpdateType::ChatJoinRequest:
+        DoOnChatJoinRequest(AUpdate->ChatJoinRequest());
+        break;
+    default:
+        break;
+    }
+}
+
+void TTelegramBotUpdateParser::ParseResponse(const std::string& json)
+{
+    TtdUpdates updates;
+    {
+        TTelegramBot reader;
+        updates = reader.GetUpdates(json);
+    }
+    ConfirmScope none(nullptr);
+    EventParser(updates);
+}
+
+// ---- TTelegramBotReceiverBase ---------------------------------------------------------------------
+
+TTelegramBotReceiverBase::TTelegramBotReceiverBase(TTelegramAbstractComponent* AOwner)
+    : TTelegramBotUpdateParser(AOwner)
+{
+}
+
+TTelegramBotReceiverBase::TTelegramBotReceiverBase(ITelegramBot& ABot) : TTelegramBotReceiverBase(nullptr)
+{
+    SetBot(dynamic_cast<TTelegramBot*>(&ABot));
+}
+
+TTelegramBotReceiverBase::~TTelegramBotReceiverBase()
+{
+    Stop();
+    // A thread whose stop was deferred, or that ended by an exception, has ended or is ending.
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+        FThread.join();
+    else if (FThread.joinable())
+        FThread.detach();
+}
+
+bool TTelegramBotReceiverBase::IsReceiverThread() const
+{
+    return FPollingThreadId.load() == std::this_thread::get_id();
+}
+
+void TTelegramBotReceiverBase::SetIsActive(bool AValue)
+{
+    if (IsReceiverThread()) {
+        // A handler cannot wait for its own thread: stopping only clears the flag (the loop ends
+        // after this cycle), and starting from there does nothing.
+        if (!AValue && FIsActive.load()) {
+            FIsActive.store(false);
+            WakeUp();
+        }
+        return;
+    }
+
+    std::lock_guard<std::mutex> control(FControlLock);
+    if (AValue) {
+        if (FIsActive.load())
+            return;
+        if (!Bot())
+            throw Exception("TTelegramBotReceiverBase.Start: no bot assigned");
+        // A thread that ended by an exception, or after a stop asked from inside a handler.
+        if (FThread.joinable())
+            FThread.join();
+        FIsActive.store(true);
+        FThread = std::thread([this] { RunPolling(); });
+        return;
+    }
+    // Also waits for a thread still finishing a stop asked from inside a handler.
+    FIsActive.store(false);
+    WakeUp();
+    if (FThread.joinable())
+        FThread.join();
+    AfterStop();
+}
+
+void TTelegramBotReceiverBase::RunPolling() noexcept
+{
+    FPollingThreadId.store(std::this_thread::get_id());
+    try {
+        Go();
+    } catch (const EAbort&) {
+        // The silent abort: whoever raised it has shown the failure already.
+    } catch (...) {
+        ReportThreadFailure("TTelegramBotReceiverBase.Go", std::current_exception());
+    }
+    // Thread identifiers are reused once a thread has ended.
+    FPollingThreadId.store(std::thread::id());
+}
+
+void TTelegramBotReceiverBase::Go()
+{
+    DoOnStart();
+    while (FIsActive.load()) {
+        const TtdUpdates batch = ReadUpdates();
+        if (!batch.empty()) {
+            {
+                ConfirmScope confirming(this);
+                EventParser(batch);
+            }
+            if (batch.back())
+                FMessageOffset.store(batch.back()->ID() + 1);
+        }
+        Pause(PollingInterval());
+    }
+    DoOnStop();
+}
+
+TtdUpdates TTelegramBotReceiverBase::ReadUpdates()
+{
+    TTelegramBot* donor = Bot();
+    if (!donor)
+        return {};
+    try {
+        TTelegramBot working;
+        donor->AssignTo(&working);
+        return working.GetUpdates(MessageOffset(), 100, 0, AllowedUpdates());
+    } catch (const Exception&) {
+        // What the logger raises here leaves the poll (and the polling thread).
+        if (auto logger = donor->GetLogger())
+            logger->Fatal("TTelegramBotReceiverBase.ReadUpdates", Redacted(std::current_exception()));
+        return {};
+    }
+}
+
+void TTelegramBotReceiverBase::ConfirmUpdate(const ItdUpdate& AUpdate)
+{
+    FMessageOffset.store(AUpdate.ID() + 1);
+}
+
+void TTelegramBotReceiverBase::Pause(std::int32_t AMilliseconds, const std::atomic<bool>* AQuit)
+{
+    std::unique_lock<std::mutex> lock(FPauseLock);
+    FWake.wait_for(lock, std::chrono::milliseconds(AMilliseconds > 0 ? AMilliseconds : 0),
+                   [&] { return !FIsActive.load() || (AQuit && AQuit->load()); });
+}
+
+void TTelegramBotReceiverBase::WakeUp()
+{
+    // Taking the lock orders the flag change before a waiter's next look at it.
+    std::lock_guard<std::mutex> lock(FPauseLock);
+    FWake.notify_all();
+}
+
+std::exception_ptr TTelegramBotReceiverBase::Redacted(std::exception_ptr AException) const
+{
+    TTelegramBot* donor = Bot();
+    const std::string token = donor ? donor->GetToken() : std::string();
+    try {
+        std::rethrow_exception(AException);
+    } catch (const EAbort&) {
+        return AException;
+    } catch (const Exception& e) {
+        const std::string text = RedactBotTokens(RedactToken(e.what(), token));
+        if (text != e.what())
+            return std::make_exception_ptr(Exception(text));
+    } catch (const std::exception& e) {
+        const std::string text = RedactBotTokens(RedactToken(e.what(), token));
+        if (text != e.what())
+            return std::make_exception_ptr(Exception(text));
+    } catch (...) {
+    }
+    return AException;
+}
+
+void TTelegramBotReceiverBase::ReportThreadFailure(const std::string& AWhere, std::exception_ptr AException) noexcept
+{
+    try {
+        if (TTelegramBot* donor = Bot())
+            if (auto logger = donor->GetLogger())
+                logger->Fatal(AWhere, Redacted(AException));
+    } catch (...) {
+        // The logger's own abort (or failure) ends here: the thread is ending anyway.
+    }
+}
+
+// ---- TTelegramReceiverService ---------------------------------------------------------------------
+
+TTelegramReceiverService::~TTelegramReceiverService()
+{
+    // Before the events and operations of this class go away.
+    Stop();
+}
+
+namespace {
+template <class Event, class... Args>
+void Raise(const Event& AEvent, TTelegramAbstractComponent* ASender, const Args&... AArgs)
+{
+    if (AEvent)
+        AEvent(ASender, AArgs...);
+}
+} // namespace
+
+void TTelegramReceiverService::DoOnStart() { Raise(OnStart, this); }
+void TTelegramReceiverService::DoOnStop() { Raise(OnStop, this); }
+void TTelegramReceiverService::DoOnUpdates(const TtdUpdates& AUpdates) { Raise(OnUpdates, this, AUpdates); }
+void TTelegramReceiverService::DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate) { Raise(OnUpdate, this, AUpdate); }
+void TTelegramReceiverService::DoOnMessage(const std::shared_ptr<ItdMessage>& AMessage)
+{
+    Raise(OnMessage, this, AMessage);
+}
+void TTelegramReceiverService::DoOnInlineQuery(const std::shared_ptr<ItdInlineQuery>& AInlineQuery)
+{
+    Raise(OnInlineQuery, this, AInlineQuery);
+}
+void TTelegramReceiverService::DoOnChosenInlineResult(const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult)
+{
+    Raise(OnChosenInlineResult, this, AChosenInlineResult);
+}
+void TTelegramReceiverService::DoOnCallbackQuery(const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery)
+{
+    Raise(OnCallbackQuery, this, ACallbackQuery);
+}
+void TTelegramReceiverService::DoOnEditedMessage(const std::shared_ptr<ItdMessage>& AEditedMessage)
+{
+    Raise(OnEditedMessage, this, AEditedMessage);
+}
+void TTelegramReceiverService::DoOnChannelPost(const std::shared_ptr<ItdMessage>& AChannelPost)
+{
+    Raise(OnChannelPost, this, AChannelPost);
+}
+void TTelegramReceiverService::DoOnEditedChannelPost(const std::shared_ptr<ItdMessage>& AEditedChannelPost)
+{
+    Raise(OnEditedChannelPost, this, AEditedChannelPost);
+}
+void TTelegramReceiverService::DoOnShippingQuery(const std::shared_ptr<ItdShippingQuery>& AShippingQuery)
+{
+    Raise(OnShippingQuery, this, AShippingQuery);
+}
+void TTelegramReceiverService::DoOnPreCheckoutQuery(const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery)
+{
+    Raise(OnPreCheckoutQuery, this, APreCheckoutQuery);
+}
+void TTelegramReceiverService::DoOnPollStatus(const std::shared_ptr<ItdPoll>& APoll) { Raise(OnPollStatus, this, APoll); }
+void TTelegramReceiverService::DoOnPollAnswer(const std::shared_ptr<ItdPollAnswer>& APollAnswer)
+{
+    Raise(OnPollAnswer, this, APollAnswer);
+}
+void TTelegramReceiverService::DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest)
+{
+    Raise(OnChatJoinRequest, this, AChatJoinRequest);
+}
+void TTelegramReceiverService::DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember)
+{
+    Raise(OnMyChatMember, this, AMyChatMember);
+}
+void TTelegramReceiverService::DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember)
+{
+    Raise(OnChatMember, this, AChatMember);
+}

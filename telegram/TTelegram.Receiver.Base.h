@@ -1,0 +1,234 @@
+#pragma once
+// The update receiver: a background thread that polls getUpdates, remembers how far it has read
+// and hands every batch to a dispatcher: the whole batch, then each update, then each update once
+// more to the operation of its kind.
+//
+//   TTelegramBotUpdateParser     classifies and dispatches updates (one operation per kind)
+//   TTelegramBotReceiverBase     adds the polling thread and its settings
+//   TTelegramReceiverService     raises one event per operation, and nothing else
+//
+// Threads. Start, Stop and the destructor are called by a controlling thread (the window thread
+// in the application). Every event of a receiver runs on its polling thread (ParseResponse
+// dispatches on its caller's thread); nothing is passed to the window thread. The settings (Bot,
+// AllowedUpdates, PollingInterval) may be changed at any time and take effect at the next poll;
+// events are bound before Start.
+//
+// Stop clears the active flag, cuts the pause short and waits until the polling thread has
+// finished its cycle (the batch in hand is dispatched to its end) and raised the stop event.
+// Called from a handler on the polling thread itself, Stop cannot wait for its own thread: it
+// only clears the flag and returns, and the loop ends after the current cycle (stop event
+// included); Start called there does nothing.
+//
+// Failures. A failed poll is logged through the bot's logger and gives an empty batch. An exception
+// that leaves a handler (or the logger) ends the polling thread without the stop event: the
+// receiver is "broken", IsActive still reads true, and Stop then Start resumes. No exception ever
+// leaves the polling thread; what is not the silent abort is logged first as Fatal
+// "TTelegramBotReceiverBase.Go".
+//
+// The offset moves past each update as its dispatch begins, so an update is dispatched once, and
+// after a failure in the middle of a batch the later updates are polled again.
+#include "TTelegram.Bot.Impl.h"
+#include "TTelegram.Logger.h"
+#include "TTelegram.Types.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using TtdUpdates = std::vector<std::shared_ptr<ItdUpdate>>;
+
+// Events of the receivers; ASender is the receiver.
+using TNotifyEvent = std::function<void(TTelegramAbstractComponent* ASender)>;
+using TtdOnUpdates = std::function<void(TTelegramAbstractComponent* ASender, const TtdUpdates& AUpdates)>;
+using TtdOnUpdate = std::function<void(TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdUpdate>& AUpdate)>;
+using TtdOnMessage =
+    std::function<void(TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdMessage>& AMessage)>;
+using TtdOnInlineQuery =
+    std::function<void(TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdInlineQuery>& AInlineQuery)>;
+using TtdOnInlineResultChosen = std::function<void(
+    TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult)>;
+using TtdOnCallbackQuery = std::function<void(TTelegramAbstractComponent* ASender,
+                                              const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery)>;
+using TtdOnShippingQuery = std::function<void(TTelegramAbstractComponent* ASender,
+                                              const std::shared_ptr<ItdShippingQuery>& AShippingQuery)>;
+using TtdOnPreCheckoutQuery = std::function<void(TTelegramAbstractComponent* ASender,
+                                                 const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery)>;
+using TtdOnPollStatus = std::function<void(TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdPoll>& APoll)>;
+using TtdOnPollAnswer =
+    std::function<void(TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdPollAnswer>& APollAnswer)>;
+using TtdOnMyChatMember = std::function<void(TTelegramAbstractComponent* ASender,
+                                             const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember)>;
+using TtdOnChatMember = std::function<void(TTelegramAbstractComponent* ASender,
+                                           const std::shared_ptr<ItdChatMemberUpdated>& AChatMember)>;
+using TtdOnChatJoinRequest = std::function<void(TTelegramAbstractComponent* ASender,
+                                                const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest)>;
+using TtdOnSuccessfulPayment = std::function<void(TTelegramAbstractComponent* ASender,
+                                                  const std::shared_ptr<ItdSuccessfulPayment>& ASuccessfulPayment)>;
+
+class TTelegramBotUpdateParser : public TTelegramAbstractComponent {
+public:
+    using TTelegramAbstractComponent::TTelegramAbstractComponent;
+
+    // The batch event once, then for each update in order its update event and its kind's event.
+    virtual void EventParser(const TtdUpdates& AUpdates);
+    // The kind's operation for one update (none for an unknown kind).
+    virtual void TypeUpdate(const std::shared_ptr<ItdUpdate>& AUpdate);
+
+    // Dispatches updates given as text (a JSON array like the "result" of getUpdates) on the
+    // calling thread, without polling and without moving any offset.
+    void ParseResponse(const std::string& json);
+
+protected:
+    // Kept for descendants; nothing calls it.
+    virtual void DoOnStarted() {}
+    virtual void DoOnUpdates(const TtdUpdates& AUpdates) = 0;
+    virtual void DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate) = 0;
+    virtual void DoOnMessage(const std::shared_ptr<ItdMessage>& AMessage) = 0;
+    virtual void DoOnInlineQuery(const std::shared_ptr<ItdInlineQuery>& AInlineQuery) = 0;
+    virtual void DoOnChosenInlineResult(const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult) = 0;
+    virtual void DoOnCallbackQuery(const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery) = 0;
+    virtual void DoOnEditedMessage(const std::shared_ptr<ItdMessage>& AEditedMessage) = 0;
+    virtual void DoOnChannelPost(const std::shared_ptr<ItdMessage>& AChannelPost) = 0;
+    virtual void DoOnEditedChannelPost(const std::shared_ptr<ItdMessage>& AEditedChannelPost) = 0;
+    virtual void DoOnShippingQuery(const std::shared_ptr<ItdShippingQuery>& AShippingQuery) = 0;
+    virtual void DoOnPreCheckoutQuery(const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery) = 0;
+    virtual void DoOnPollStatus(const std::shared_ptr<ItdPoll>& APoll) = 0;
+    virtual void DoOnPollAnswer(const std::shared_ptr<ItdPollAnswer>& APollAnswer) = 0;
+    virtual void DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest) = 0;
+    virtual void DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember) = 0;
+    virtual void DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember) = 0;
+    virtual void DoOnSuccessfulPayment(const std::shared_ptr<ItdSuccessfulPayment>& ASuccessfulPayment) = 0;
+
+    // Called by EventParser as the dispatch of an update begins, when the batch is the receiver's
+    // own poll (not for ParseResponse).
+    virtual void ConfirmUpdate(const ItdUpdate& AUpdate) {}
+};
+
+class TTelegramBotReceiverBase : public TTelegramBotUpdateParser {
+public:
+    explicit TTelegramBotReceiverBase(TTelegramAbstractComponent* AOwner = nullptr);
+    // No owner; Bot is the facade behind the interface.
+    explicit TTelegramBotReceiverBase(ITelegramBot& ABot);
+    // Stops (waiting for the polling thread). A descendant stops in its own destructor already,
+    // since the polling thread calls its operations.
+    ~TTelegramBotReceiverBase() override;
+
+    // The bot whose settings every poll copies; not owned: it must outlive the receiver.
+    TTelegramBot* Bot() const { return FBotDonor.load(); }
+    void SetBot(TTelegramBot* AValue) { FBotDonor.store(AValue); }
+    // One more than the identifier of the last update dispatched; kept across Stop and Start.
+    std::int64_t MessageOffset() const { return FMessageOffset.load(); }
+    void SetMessageOffset(std::int64_t AValue) { FMessageOffset.store(AValue); }
+    TAllowedUpdates AllowedUpdates() const { return TAllowedUpdates(FAllowedUpdates.load()); }
+    void SetAllowedUpdates(TAllowedUpdates AValue) { FAllowedUpdates.store(AValue.Bits()); }
+    // The pause after every poll, in milliseconds.
+    std::int32_t PollingInterval() const { return FPollingInterval.load(); }
+    void SetPollingInterval(std::int32_t AValue) { FPollingInterval.store(AValue); }
+
+    bool IsActive() const { return FIsActive.load(); }
+    // true: starts the polling thread (refused with Exception when no Bot is assigned) and returns
+    // at once. false: stops it (see the top of this file).
+    void SetIsActive(bool AValue);
+    void Start() { SetIsActive(true); }
+    void Stop() { SetIsActive(false); }
+
+protected:
+    // One poll through a working copy of Bot; an empty batch on failure (logged Fatal
+    // "TTelegramBotReceiverBase.ReadUpdates" when it escapes the facade).
+    virtual TtdUpdates ReadUpdates();
+    // The body of the polling thread.
+    virtual void Go();
+    virtual void DoOnStart() = 0;
+    virtual void DoOnStop() = 0;
+
+    void ConfirmUpdate(const ItdUpdate& AUpdate) override;
+
+    // Is the calling thread one of the receiver's own (the polling thread; a descendant adds its
+    // own threads)? Stop cannot wait for such a thread.
+    virtual bool IsReceiverThread() const;
+    // Runs at the end of every Stop of a controlling thread, once the polling thread has ended.
+    virtual void AfterStop() {}
+    // Waits up to AMilliseconds; ends early when the receiver stops or *AQuit turns true (after
+    // WakeUp).
+    void Pause(std::int32_t AMilliseconds, const std::atomic<bool>* AQuit = nullptr);
+    void WakeUp();
+    // Logs a failure that is about to end one of the receiver's threads, with the token redacted;
+    // nothing the logger raises gets out.
+    void ReportThreadFailure(const std::string& AWhere, std::exception_ptr AException) noexcept;
+    // The exception as the logger should see it: a general error whose text carried the token is
+    // replaced by one with the token redacted.
+    std::exception_ptr Redacted(std::exception_ptr AException) const;
+
+private:
+    void RunPolling() noexcept;
+
+    std::atomic<TTelegramBot*> FBotDonor{nullptr};
+    std::atomic<std::uint16_t> FAllowedUpdates{TAllowedUpdates::kFullSet};
+    std::atomic<std::int64_t> FMessageOffset{0};
+    std::atomic<std::int32_t> FPollingInterval{1000};
+    std::thread FThread;
+    std::atomic<bool> FIsActive{false};
+
+    std::atomic<std::thread::id> FPollingThreadId{};
+    // Serialises Start and Stop of controlling threads (held while Stop waits).
+    std::mutex FControlLock;
+    std::mutex FPauseLock;
+    std::condition_variable FWake;
+};
+
+// The events every concrete receiver publishes; each is optional.
+struct TTelegramReceiverEvents {
+    TNotifyEvent OnStart;
+    TNotifyEvent OnStop;
+    TtdOnUpdates OnUpdates;
+    TtdOnUpdate OnUpdate;
+    TtdOnMessage OnMessage;
+    TtdOnInlineQuery OnInlineQuery;
+    TtdOnInlineResultChosen OnChosenInlineResult;
+    TtdOnMessage OnEditedMessage;
+    TtdOnMessage OnChannelPost;
+    TtdOnMessage OnEditedChannelPost;
+    TtdOnShippingQuery OnShippingQuery;
+    TtdOnPreCheckoutQuery OnPreCheckoutQuery;
+    TtdOnCallbackQuery OnCallbackQuery;
+    TtdOnPollStatus OnPollStatus;
+    TtdOnPollAnswer OnPollAnswer;
+    TtdOnMyChatMember OnMyChatMember;
+    TtdOnChatMember OnChatMember;
+    TtdOnChatJoinRequest OnChatJoinRequest;
+};
+
+// The plain receiver: each operation raises its event (when bound) with the receiver as sender.
+class TTelegramReceiverService : public TTelegramBotReceiverBase, public TTelegramReceiverEvents {
+public:
+    using TTelegramBotReceiverBase::TTelegramBotReceiverBase;
+    ~TTelegramReceiverService() override;
+
+protected:
+    void DoOnStart() override;
+    void DoOnStop() override;
+    void DoOnUpdates(const TtdUpdates& AUpdates) override;
+    void DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate) override;
+    void DoOnMessage(const std::shared_ptr<ItdMessage>& AMessage) override;
+    void DoOnInlineQuery(const std::shared_ptr<ItdInlineQuery>& AInlineQuery) override;
+    void DoOnChosenInlineResult(const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult) override;
+    void DoOnCallbackQuery(const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery) override;
+    void DoOnEditedMessage(const std::shared_ptr<ItdMessage>& AEditedMessage) override;
+    void DoOnChannelPost(const std::shared_ptr<ItdMessage>& AChannelPost) override;
+    void DoOnEditedChannelPost(const std::shared_ptr<ItdMessage>& AEditedChannelPost) override;
+    void DoOnShippingQuery(const std::shared_ptr<ItdShippingQuery>& AShippingQuery) override;
+    void DoOnPreCheckoutQuery(const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery) override;
+    void DoOnPollStatus(const std::shared_ptr<ItdPoll>& APoll) override;
+    void DoOnPollAnswer(const std::shared_ptr<ItdPollAnswer>& APollAnswer) override;
+    void DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest) override;
+    void DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember) override;
+    void DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember) override;
+    // Never raised for the plain receiver.
+    void DoOnSuccessfulPayment(const std::shared_ptr<ItdSuccessfulPayment>&) override {}
+};
