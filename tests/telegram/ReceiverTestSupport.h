@@ -94,8 +94,10 @@ public:
     explicit PendingUpdates(FakeBotApi& AApi)
     {
         AApi.SetHandler([this](const FakeRequest& r) -> std::optional<FakeAnswer> {
-            if (r.BotMethod != "getUpdates")
-                return std::nullopt;
+            if (r.BotMethod != "getUpdates") {
+                std::lock_guard<std::mutex> lock(FLock);
+                return FOther ? FOther(r) : std::nullopt;
+            }
             std::lock_guard<std::mutex> lock(FLock);
             const std::string text = r.Field("offset");
             const std::int64_t offset = text.empty() ? 0 : std::stoll(text);
@@ -114,6 +116,12 @@ public:
         });
     }
 
+    // Answers requests of other methods (none: the server's script answers them).
+    void SetOther(std::function<std::optional<FakeAnswer>(const FakeRequest&)> AHandler)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FOther = std::move(AHandler);
+    }
     void Add(std::int64_t AId, const std::string& AKind, const std::string& AObject)
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -146,6 +154,7 @@ private:
     std::vector<std::pair<std::int64_t, std::string>> FUpdates;
     std::vector<FakeAnswer> FFailures;
     std::vector<std::int64_t> FOffsets;
+    std::function<std::optional<FakeAnswer>(const FakeRequest&)> FOther;
 };
 
 // Events as text lines, from any thread.

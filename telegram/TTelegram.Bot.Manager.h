@@ -1,0 +1,181 @@
+#pragma once
+// The conversation manager: an update receiver that keeps one conversation (TTelegramChat) per
+// chat that writes to the bot, serves at most Simultaneos of them at once (the others wait, in the
+// order their chats first wrote), closes those idle for more than TempoInatividade minutes, and
+// answers some messages by itself (greetings for links, hashtags, e-mail addresses... and, when
+// SendDownloadLinks is on, download links for photos and files).
+//
+// Threads and locking, for whoever binds the events:
+// - OnMessage and OnCallbackQuery run on the polling thread for incoming updates, and OnMessage
+//   also on the inactivity watcher's thread when a conversation closes (its last message is raised
+//   again, the conversation in state saInativa or saFinalizada) or when a waiting conversation is
+//   promoted (its last message is raised again, the conversation in saNova). Every event is raised
+//   on the thread that causes it; nothing is passed to the window thread.
+// - One recursive lock guards the conversation list and every conversation. It is held for the
+//   whole processing of each update (OnUpdate, OnMessage, OnCallbackQuery and OnSuccessfulPayment
+//   handlers included) and for each step of a sweep (a closing with its events), so these
+//   handlers never run at the same time on two threads, and inside them Conversa and Conversas may
+//   be read and changed freely. A handler may set Conversa's Situacao to saFinalizada: the closing
+//   runs at once, within that call (OnMessage is re-entered for the same message before the call
+//   returns), and Conversa then names the promoted conversation or none; the old pointer must not
+//   be used afterwards.
+// - Outside the handlers, hold LockConversas() to read Conversa or Conversas. Never call Stop (or
+//   destroy the manager) while holding it: Stop waits for the polling thread, which may be
+//   waiting for the lock.
+// - A handler must not wait for the window thread (post to it instead): Stop, called there,
+//   waits for the handlers to end. Stop called from a handler does not wait (see
+//   TTelegram.Receiver.Base.h); the manager then stops after the current update.
+// - The other events (OnInlineQuery, OnPollAnswer...) run on the polling thread without the lock.
+//
+// Replies go through Bot (the console's facade, shared with the window thread; it serves one call
+// at a time). A failure of a reply is reported by the facade through its logger.
+#include "TTelegram.Bot.Chat.h"
+#include "TTelegram.Clock.h"
+#include "TTelegram.Receiver.Base.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The base of the Bot API's file download addresses; the manager follows the bot's own base
+// (TTelegramBot::GetFileUrlBase), which is this one unless UrlAPI was changed.
+inline const std::string URL_File_Download = std::string("https://") + kBotApiHost + "/file/bot";
+
+using TTelegramChatList = std::vector<std::shared_ptr<TTelegramChat>>;
+
+class TTelegramBotManager : public TTelegramBotReceiverBase, public TTelegramReceiverEvents {
+public:
+    explicit TTelegramBotManager(TTelegramAbstractComponent* AOwner = nullptr);
+    explicit TTelegramBotManager(ITelegramBot& ABot);
+    // Stops (waiting for the polling thread and the watcher), then destroys the conversations.
+    ~TTelegramBotManager() override;
+
+    // The parse mode of the automatic replies (Markdown) and an empty list when there is none.
+    void Init();
+
+    // The last message processed.
+    std::shared_ptr<ItdMessage> Message() const;
+    void SetMessage(const std::shared_ptr<ItdMessage>& Value);
+    // All open conversations in order of creation; none after a stop until the next start. Read
+    // it under LockConversas() (or inside a handler).
+    const TTelegramChatList* Conversas() const { return FConversas.get(); }
+    // The conversation of the last message processed; not owned.
+    TTelegramChat* Conversa() const { return FConversa; }
+    void SetConversa(TTelegramChat* AValue) { FConversa = AValue; }
+    std::unique_lock<std::recursive_mutex> LockConversas() const { return std::unique_lock(FLock); }
+
+    // Administrator password: a first message equal to it opens a conversation that is served even
+    // when every place is taken. Empty: no administrators.
+    std::string SenhaADM() const;
+    void SetSenhaADM(const std::string& AValue);
+    // Conversations served at once; the others wait.
+    std::int32_t Simultaneos() const;
+    void SetSimultaneos(std::int32_t AValue);
+    // Minutes of idleness after which a conversation closes.
+    std::int32_t TempoInatividade() const;
+    void SetTempoInatividade(std::int32_t AValue);
+    // Download links for photos and files carry the bot token to whoever sent the file, so they
+    // are off unless turned on.
+    bool SendDownloadLinks() const { return FSendDownloadLinks.load(); }
+    void SetSendDownloadLinks(bool AValue) { FSendDownloadLinks.store(AValue); }
+    // Where "now" comes from (the system's clock unless replaced, e.g. by a test).
+    std::shared_ptr<ITelegramClock> Clock() const;
+    void SetClock(std::shared_ptr<ITelegramClock> AValue);
+
+    TtdOnSuccessfulPayment OnSuccessfulPayment;
+
+    // Opens a conversation for the chat of the message: served when a place is free (or for an
+    // administrator), waiting otherwise; appended to the list.
+    TTelegramChat* NovaConversa(const std::shared_ptr<ItdMessage>& AMessage);
+    // The open conversation whose sender or chat has the decimal identifier AID; none if none.
+    TTelegramChat* BuscarConversa(const std::string& AID) const;
+    // The first waiting conversation, or none.
+    TTelegramChat* BuscarConversaEmEspera() const;
+    // Takes the first waiting conversation out of the queue (its last message is raised again);
+    // none when nobody waits.
+    TTelegramChat* AtenderProximoEmEspera();
+    // The handler of every conversation's state change: closing (saInativa, saFinalizada) raises
+    // the last message again, destroys the conversation and promotes the next waiting one;
+    // saEmFila serves the conversation and raises its last message again.
+    void ConversaSituacaoAlterada(TTelegramChat* AConversa, const std::shared_ptr<ItdMessage>& AMessage);
+    // Starts the inactivity watcher of that manager.
+    static void ReadChats(TTelegramBotManager* ABotManager);
+    // Records an incoming message in its conversation and makes the automatic replies.
+    void ProcessarResposta(const std::shared_ptr<ItdMessage>& AMessage);
+    // "First Last", else the user name, else "User <id>".
+    static std::string GetUserName(const std::shared_ptr<ItdMessage>& AMessage);
+    // The automatic replies, sent to the sender's private chat.
+    void TypeParser(const std::shared_ptr<ItdMessage>& AMessage);
+
+    // One sweep of the watcher: closes every conversation whose idle limit has passed. Called by
+    // the watcher once per PollingInterval; callable directly (tests).
+    void SweepConversations();
+
+protected:
+    void DoOnStart() override;
+    void DoOnStop() override;
+    void DoOnUpdates(const TtdUpdates& AUpdates) override;
+    void DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate) override;
+    void DoOnMessage(const std::shared_ptr<ItdMessage>& AMessage) override;
+    void DoOnInlineQuery(const std::shared_ptr<ItdInlineQuery>& AInlineQuery) override;
+    void DoOnChosenInlineResult(const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult) override;
+    void DoOnCallbackQuery(const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery) override;
+    void DoOnEditedMessage(const std::shared_ptr<ItdMessage>& AEditedMessage) override;
+    void DoOnChannelPost(const std::shared_ptr<ItdMessage>& AChannelPost) override;
+    void DoOnEditedChannelPost(const std::shared_ptr<ItdMessage>& AEditedChannelPost) override;
+    void DoOnShippingQuery(const std::shared_ptr<ItdShippingQuery>& AShippingQuery) override;
+    void DoOnPreCheckoutQuery(const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery) override;
+    void DoOnPollStatus(const std::shared_ptr<ItdPoll>& APoll) override;
+    void DoOnPollAnswer(const std::shared_ptr<ItdPollAnswer>& APollAnswer) override;
+    void DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest) override;
+    void DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember) override;
+    void DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember) override;
+    void DoOnSuccessfulPayment(const std::shared_ptr<ItdSuccessfulPayment>& ASuccessfulPayment) override;
+
+    bool IsReceiverThread() const override;
+    void AfterStop() override;
+
+private:
+    std::shared_ptr<TTelegramChat> Find(const TTelegramChat* AConversa) const;
+    std::shared_ptr<TTelegramChat> FindByID(const std::string& AID) const;
+    std::shared_ptr<TTelegramChat> FirstWaiting() const;
+    std::shared_ptr<TTelegramChat> OpenConversation(const std::shared_ptr<ItdMessage>& AMessage);
+    std::shared_ptr<TTelegramChat> Promote();
+    // now, in whole seconds, and whether the conversation's idle limit lies before it.
+    TDateTime Now() const;
+    bool LimitPassed(const TTelegramChat& AConversa, TDateTime ANow, TDateTime* ALimit = nullptr) const;
+    void SendReply(std::int64_t AUserId, const std::string& AText);
+    // getFile for the identifier: the download address (it carries the token) and, in APath, the
+    // file's path on the Bot API's servers (empty when getFile failed).
+    std::string DownloadAddress(const std::string& AFileId, std::string& APath);
+
+    void StartWatcher();
+    void StopWatcher();
+    void RunWatcher() noexcept;
+
+    std::string FSenhaADM;
+    std::int32_t FSimultaneos = 0;
+    std::int32_t FTempoInatividade = 0;
+    std::unique_ptr<TTelegramChatList> FConversas;
+    TTelegramChat* FConversa = nullptr;
+    TtdParseMode LParseMode = TtdParseMode::Default;
+    TDateTime FTimeNow;
+    TDateTime FLimit;
+    std::shared_ptr<ItdMessage> FMessage;
+
+    std::atomic<bool> FSendDownloadLinks{false};
+    std::shared_ptr<ITelegramClock> FClock;
+    // Conversations being closed: a second closing state set during the closing (by a handler)
+    // is stored but closes nothing twice.
+    std::vector<const TTelegramChat*> FClosing;
+    mutable std::recursive_mutex FLock;
+
+    std::mutex FWatcherLock;
+    std::thread FWatcher;
+    std::atomic<bool> FWatcherQuit{false};
+    std::atomic<std::thread::id> FWatcherThreadId{};
+};
