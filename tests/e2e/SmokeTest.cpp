@@ -1,9 +1,36 @@
+// The harness itself: the built program starts as the service, its lines are read, SIGTERM ends it
+// cleanly and a restart runs it again on the same folder.
+#include "FakeBotApi.h"
+#include "ServiceHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-// The end-to-end suites arrive with their own tests; this checks the program they drive is built.
-TEST(EndToEnd, ProgramIsBuilt)
+namespace {
+
+TEST(EndToEnd, ServiceStartsStopsAndRestartsOnTheDemo)
 {
-    EXPECT_TRUE(std::filesystem::exists(VARNEL_PROGRAM));
+    ASSERT_TRUE(std::filesystem::exists(VARNEL_PROGRAM));
+    e2e::DemoFolder demo;
+    FakeBotApi api;
+    api.Always("getUpdates", FakeAnswer::Ok("[]").After(std::chrono::milliseconds(200)));
+    e2e::ServiceHarness service(demo, api.BaseUrl());
+
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+    EXPECT_TRUE(api.WaitForRequests(1));
+    EXPECT_EQ(api.LastRequest().Token, e2e::kToken);
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+    EXPECT_EQ(service.CountLines("Status: Serviço Desativado"), 1u) << service.Output();
+
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+    EXPECT_EQ(service.Runs(), 2);
+    service.Kill();
+    EXPECT_EQ(service.ExitStatus(), -SIGKILL);
+    EXPECT_EQ(service.CountLines("Status: Serviço Desativado"), 0u);
+    EXPECT_EQ(service.Output().find(e2e::kToken), std::string::npos);
 }
+
+} // namespace

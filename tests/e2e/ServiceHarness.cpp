@@ -1,0 +1,454 @@
+#include "ServiceHarness.h"
+
+#include "TempDir.h"
+#include "uBaseDemo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef VARNEL_PROGRAM
+#error "VARNEL_PROGRAM must name the built VarnelTelegram"
+#endif
+
+extern char** environ;
+
+namespace e2e {
+
+void EnsureApp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        static int argc = 1;
+        static char name[] = "e2e_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv); // lives as long as the process
+    });
+}
+
+// ------------------------------------------------------------------------------------ DemoFolder
+
+namespace {
+
+// A connection of its own for one statement, removed afterwards: callers may be on any thread and
+// the file may be swapped between calls.
+class Conexao {
+public:
+    explicit Conexao(const std::string& AArquivo)
+    {
+        static std::atomic<int> serial{0};
+        FNome = QStringLiteral("e2e_%1").arg(++serial);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FNome);
+        db.setDatabaseName(QString::fromStdString(AArquivo));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open()) {
+            const std::string error = db.lastError().text().toStdString();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(FNome);
+            throw std::runtime_error("cannot open " + AArquivo + ": " + error);
+        }
+    }
+    ~Conexao()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(FNome, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(FNome);
+    }
+    Conexao(const Conexao&) = delete;
+    Conexao& operator=(const Conexao&) = delete;
+
+    QSqlDatabase Db() const { return QSqlDatabase::database(FNome, false); }
+
+private:
+    QString FNome;
+};
+
+QSqlQuery executar(const Conexao& AConexao, const std::string& ASql, const std::vector<QVariant>& AValues)
+{
+    QSqlQuery query(AConexao.Db());
+    if (!query.prepare(QString::fromStdString(ASql)))
+        throw std::runtime_error("cannot prepare \"" + ASql + "\": " + query.lastError().text().toStdString());
+    for (const QVariant& v : AValues)
+        query.addBindValue(v);
+    if (!query.exec())
+        throw std::runtime_error("\"" + ASql + "\" failed: " + query.lastError().text().toStdString());
+    return query;
+}
+
+} // namespace
+
+DemoFolder::DemoFolder(const std::string& ATokenBot, int AVendas) : FDir(std::make_unique<TempDir>())
+{
+    EnsureApp();
+    BaseDemo::TOpcoes opcoes;
+    opcoes.Vendas = AVendas;
+    BaseDemo::Gerar(QString::fromStdString(RetailDatabase()), opcoes);
+    BaseDemo::PrepararBaseBot(QString::fromStdString(Path()), QString::fromStdString(ATokenBot));
+
+    FConnectionFile = (FDir->path() / "ArqID5.txt").string();
+    const QString text = QStringLiteral("<CONEXAO>\r\n<Tipo>SQLITE</Tipo>\r\n<Servidor>sqlite:%1</Servidor>\r\n"
+                                        "<Usuario></Usuario>\r\n<Senha></Senha>\r\n<Descricao>Demo</Descricao>\r\n"
+                                        "</CONEXAO>\r\n")
+                             .arg(QString::fromStdString(Path()));
+    QFile file(QString::fromStdString(FConnectionFile));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the connection file");
+    file.write(text.toUtf8().prepend("\xEF\xBB\xBF"));
+}
+
+DemoFolder::~DemoFolder() = default;
+
+std::string DemoFolder::Path() const
+{
+    return FDir->path().string();
+}
+
+std::string DemoFolder::ConnectionFile() const
+{
+    return FConnectionFile;
+}
+
+std::string DemoFolder::BotDatabase() const
+{
+    return (FDir->path() / "DV_Telegram.sqlite").string();
+}
+
+std::string DemoFolder::RetailDatabase() const
+{
+    return (FDir->path() / "M5_Real.sqlite").string();
+}
+
+void DemoFolder::Exec(const std::string& ASql, const std::vector<QVariant>& AValues) const
+{
+    Conexao conexao(BotDatabase());
+    executar(conexao, ASql, AValues);
+}
+
+std::optional<std::string> DemoFolder::Value(const std::string& ASql, const std::vector<QVariant>& AValues) const
+{
+    Conexao conexao(BotDatabase());
+    QSqlQuery query = executar(conexao, ASql, AValues);
+    if (!query.next() || query.value(0).isNull())
+        return std::nullopt;
+    return query.value(0).toString().toStdString();
+}
+
+std::int64_t DemoFolder::Count(const std::string& ASql, const std::vector<QVariant>& AValues) const
+{
+    const auto value = Value(ASql, AValues);
+    return value ? std::stoll(*value) : 0;
+}
+
+bool DemoFolder::Authorise(std::int64_t AIdChat) const
+{
+    Conexao conexao(BotDatabase());
+    QSqlQuery query = executar(conexao,
+                               "UPDATE DV_Telegram_IDS SET Autorizado = 1, Data_Hora_Autorizado = "
+                               "datetime('now', 'localtime') WHERE IdChat = ?",
+                               {QString::number(AIdChat)});
+    return query.numRowsAffected() > 0;
+}
+
+void DemoFolder::RegisterAuthorised(std::int64_t AIdChat, const std::string& ANome) const
+{
+    Exec("INSERT INTO DV_Telegram_IDS (IdChat, Nome, Autorizado, Data_Hora_Autorizado) "
+         "VALUES (?, ?, 1, datetime('now', 'localtime'))",
+         {QString::number(AIdChat), QString::fromStdString(ANome)});
+}
+
+bool DemoFolder::IsRegistered(std::int64_t AIdChat) const
+{
+    return Count("SELECT COUNT(*) FROM DV_Telegram_IDS WHERE IdChat = ?", {QString::number(AIdChat)}) > 0;
+}
+
+std::optional<bool> DemoFolder::IsAuthorised(std::int64_t AIdChat) const
+{
+    const auto value = Value("SELECT Autorizado FROM DV_Telegram_IDS WHERE IdChat = ?", {QString::number(AIdChat)});
+    if (!value)
+        return std::nullopt;
+    return *value == "1" || *value == "true";
+}
+
+std::vector<LoggedRequest> DemoFolder::RequestLog() const
+{
+    Conexao conexao(BotDatabase());
+    QSqlQuery query = executar(conexao,
+                               "SELECT rowid, Sequencia, IdChat, Data_Hora_Respondido IS NOT NULL, Resultado "
+                               "FROM DV_Telegram_Solicitacao ORDER BY rowid",
+                               {});
+    std::vector<LoggedRequest> rows;
+    while (query.next()) {
+        LoggedRequest row;
+        row.RowId = query.value(0).toLongLong();
+        row.Sequencia = query.value(1).toInt();
+        row.IdChat = query.value(2).toString().toStdString();
+        row.Answered = query.value(3).toInt() != 0;
+        row.Resultado = query.value(4).toString().toStdString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::int64_t DemoFolder::OpenRequests() const
+{
+    return Count("SELECT COUNT(*) FROM DV_Telegram_Solicitacao WHERE Data_Hora_Respondido IS NULL");
+}
+
+// -------------------------------------------------------------------------------- ServiceHarness
+
+ServiceHarness::ServiceHarness(const DemoFolder& ADemo, std::string AApiUrl, std::vector<std::string> AExtraArgs,
+                               std::vector<std::string> AExtraEnv)
+    : FDemo(ADemo), FApiUrl(std::move(AApiUrl)), FExtraArgs(std::move(AExtraArgs)), FExtraEnv(std::move(AExtraEnv))
+{
+}
+
+ServiceHarness::~ServiceHarness()
+{
+    if (Running())
+        Kill();
+    if (FReader.joinable())
+        FReader.join();
+}
+
+void ServiceHarness::Start()
+{
+    if (Running())
+        throw std::logic_error("the service is still running");
+    if (FReader.joinable())
+        FReader.join();
+
+    std::vector<std::string> args{VARNEL_PROGRAM, "--service", "--connection-file", FDemo.ConnectionFile(),
+                                  "--api-url", FApiUrl};
+    args.insert(args.end(), FExtraArgs.begin(), FExtraArgs.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    // The inherited environment, with the extra entries replacing those of the same name.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& extra : FExtraEnv)
+            replaced = replaced || extra.substr(0, extra.find('=')) == name;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), FExtraEnv.begin(), FExtraEnv.end());
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2() failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, VARNEL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        throw std::runtime_error(std::string("cannot start ") + VARNEL_PROGRAM + ": " + std::strerror(rc));
+    }
+
+    {
+        std::lock_guard guard(FLock);
+        ++FRuns;
+        FLines.push_back("=== run " + std::to_string(FRuns) + " ===");
+        FRunStart = FLines.size();
+        FPid = pid;
+        FRunning = true;
+        FExitStatus.reset();
+    }
+    FReader = std::thread([this, fd = fds[0]] { ReadOutput(fd); });
+}
+
+void ServiceHarness::ReadOutput(int AFd)
+{
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(AFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        pending.append(buffer, std::size_t(n));
+        std::size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            std::lock_guard guard(FLock);
+            FLines.push_back(pending.substr(0, end));
+            pending.erase(0, end + 1);
+            FChanged.notify_all();
+        }
+    }
+    close(AFd);
+
+    pid_t pid;
+    {
+        std::lock_guard guard(FLock);
+        if (!pending.empty())
+            FLines.push_back(pending);
+        pid = FPid;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::lock_guard guard(FLock);
+    FExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
+    FRunning = false;
+    FChanged.notify_all();
+}
+
+void ServiceHarness::Restart()
+{
+    if (Running())
+        Stop();
+    Start();
+}
+
+void ServiceHarness::Signal(int ASignal) const
+{
+    std::lock_guard guard(FLock);
+    if (FRunning && FPid > 0)
+        ::kill(FPid, ASignal);
+}
+
+std::optional<int> ServiceHarness::Wait(std::chrono::milliseconds ATimeout)
+{
+    std::unique_lock guard(FLock);
+    if (!FChanged.wait_for(guard, ATimeout, [this] { return !FRunning; }))
+        return std::nullopt;
+    return FExitStatus;
+}
+
+std::optional<int> ServiceHarness::Stop(std::chrono::milliseconds ATimeout)
+{
+    Signal(SIGTERM);
+    auto status = Wait(ATimeout);
+    if (!status)
+        Kill();
+    return status;
+}
+
+void ServiceHarness::Kill()
+{
+    Signal(SIGKILL);
+    Wait(std::chrono::hours(1));
+}
+
+bool ServiceHarness::Running() const
+{
+    std::lock_guard guard(FLock);
+    return FRunning;
+}
+
+pid_t ServiceHarness::Pid() const
+{
+    std::lock_guard guard(FLock);
+    return FPid;
+}
+
+std::optional<int> ServiceHarness::ExitStatus() const
+{
+    std::lock_guard guard(FLock);
+    return FExitStatus;
+}
+
+int ServiceHarness::Runs() const
+{
+    std::lock_guard guard(FLock);
+    return FRuns;
+}
+
+std::vector<std::string> ServiceHarness::Lines() const
+{
+    std::lock_guard guard(FLock);
+    return FLines;
+}
+
+std::string ServiceHarness::Output() const
+{
+    std::lock_guard guard(FLock);
+    std::string text;
+    for (const std::string& line : FLines)
+        text += line + '\n';
+    return text;
+}
+
+std::size_t ServiceHarness::LineCount() const
+{
+    std::lock_guard guard(FLock);
+    return FLines.size();
+}
+
+std::size_t ServiceHarness::RunStart() const
+{
+    std::lock_guard guard(FLock);
+    return FRunStart;
+}
+
+std::vector<std::string> ServiceHarness::LinesWith(const std::string& APiece, std::optional<std::size_t> AFromLine) const
+{
+    std::lock_guard guard(FLock);
+    std::vector<std::string> found;
+    for (std::size_t i = AFromLine.value_or(FRunStart); i < FLines.size(); ++i)
+        if (FLines[i].find(APiece) != std::string::npos)
+            found.push_back(FLines[i]);
+    return found;
+}
+
+std::size_t ServiceHarness::CountLines(const std::string& APiece, std::optional<std::size_t> AFromLine) const
+{
+    return LinesWith(APiece, AFromLine).size();
+}
+
+bool ServiceHarness::WaitForLine(const std::string& APiece, std::chrono::milliseconds ATimeout,
+                                 std::optional<std::size_t> AFromLine) const
+{
+    return WaitForLines(APiece, 1, ATimeout, AFromLine);
+}
+
+bool ServiceHarness::WaitForLines(const std::string& APiece, std::size_t ACount, std::chrono::milliseconds ATimeout,
+                                  std::optional<std::size_t> AFromLine) const
+{
+    std::unique_lock guard(FLock);
+    return FChanged.wait_for(guard, ATimeout, [&] {
+        std::size_t count = 0;
+        for (std::size_t i = AFromLine.value_or(FRunStart); i < FLines.size(); ++i)
+            if (FLines[i].find(APiece) != std::string::npos)
+                ++count;
+        return count >= ACount;
+    });
+}
+
+bool ServiceHarness::WaitUntilActive(std::chrono::milliseconds ATimeout) const
+{
+    return WaitForLine("Status: Serviço ativado", ATimeout);
+}
+
+} // namespace e2e

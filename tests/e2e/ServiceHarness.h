@@ -1,0 +1,164 @@
+#pragma once
+// The headless service as its users run it: the built program started with --service on a demo
+// folder, its output lines collected while it runs, stopped with SIGTERM or killed with SIGKILL,
+// and started again on the same folder.
+//
+//   e2e::DemoFolder demo;                                   // demo retail + bot databases, token kToken
+//   FakeBotApi api;                                          // or a BotApiEmulator
+//   e2e::ServiceHarness service(demo, api.BaseUrl());
+//   service.Start();
+//   ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+//   demo.Authorise(424242);                                  // what an administrator does
+//   ASSERT_TRUE(service.WaitForLine("Remetente: 424242"));
+//   for (const e2e::LoggedRequest& r : demo.RequestLog()) ...
+//   service.Kill();  service.Start();                        // kill -9, then a restart
+//   EXPECT_EQ(service.Stop(), 0);                            // SIGTERM, waits, exit status
+//
+// Output lines are kept across restarts; the wait and count helpers look at the current run only
+// unless told otherwise (AFromLine: an index into Lines(), e.g. a LineCount() taken earlier).
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+class QVariant;
+class TempDir;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// The token stored in every demo folder's bot database (what the Bot API servers see in paths).
+inline const std::string kToken = "123456:AAF-e2e_token";
+
+// Creates the process's QCoreApplication once (the SQL drivers need one); safe to call often.
+void EnsureApp();
+
+// One row of the request log (DV_Telegram_Solicitacao), in insertion order.
+struct LoggedRequest {
+    std::int64_t RowId = 0;
+    int Sequencia = 0;
+    std::string IdChat;
+    bool Answered = false; // Data_Hora_Respondido is set
+    std::string Resultado; // empty while unanswered
+};
+
+// A folder with the demo retail database (M5_Real.sqlite), the bot's database (DV_Telegram.sqlite)
+// prepared with ATokenBot and pointed at the Matriz branch, and a connection file naming it.
+class DemoFolder {
+public:
+    explicit DemoFolder(const std::string& ATokenBot = kToken, int AVendas = 30);
+    ~DemoFolder();
+    DemoFolder(const DemoFolder&) = delete;
+    DemoFolder& operator=(const DemoFolder&) = delete;
+
+    std::string Path() const;
+    std::string ConnectionFile() const;
+    std::string BotDatabase() const;    // .../DV_Telegram.sqlite
+    std::string RetailDatabase() const; // .../M5_Real.sqlite
+
+    // Statements on the bot database, each over a connection of its own (any thread; waits up to
+    // 10 s for a lock). Throw std::runtime_error with the driver's text on failure.
+    void Exec(const std::string& ASql, const std::vector<QVariant>& AValues = {}) const;
+    // The first column of the first row, as text; none when there is no row or it is NULL.
+    std::optional<std::string> Value(const std::string& ASql, const std::vector<QVariant>& AValues = {}) const;
+    std::int64_t Count(const std::string& ASql, const std::vector<QVariant>& AValues = {}) const;
+
+    // What an administrator does: authorises a registered sender (true when a row changed).
+    bool Authorise(std::int64_t AIdChat) const;
+    // Registers and authorises a sender directly, as if they had written before.
+    void RegisterAuthorised(std::int64_t AIdChat, const std::string& ANome) const;
+    bool IsRegistered(std::int64_t AIdChat) const;
+    std::optional<bool> IsAuthorised(std::int64_t AIdChat) const;
+
+    // The request log, oldest first.
+    std::vector<LoggedRequest> RequestLog() const;
+    std::int64_t OpenRequests() const; // rows without an answer time
+
+private:
+    std::unique_ptr<TempDir> FDir;
+    std::string FConnectionFile;
+};
+
+// The built program run as the service on a demo folder against a Bot API base address.
+class ServiceHarness {
+public:
+    // AApiUrl: the --api-url base ("http://127.0.0.1:PORT"). AExtraArgs follow the usual ones;
+    // AExtraEnv ("NAME=value") is added to the inherited environment.
+    ServiceHarness(const DemoFolder& ADemo, std::string AApiUrl, std::vector<std::string> AExtraArgs = {},
+                   std::vector<std::string> AExtraEnv = {});
+    // Kills a service still running.
+    ~ServiceHarness();
+    ServiceHarness(const ServiceHarness&) = delete;
+    ServiceHarness& operator=(const ServiceHarness&) = delete;
+
+    // Starts a new run (the previous one must have ended); throws when the program cannot start.
+    void Start();
+    // Stop() when running, then Start().
+    void Restart();
+
+    // SIGTERM, then waits for the end; the exit status (-signal when killed by one), or none when
+    // it did not end in time (it is then killed).
+    std::optional<int> Stop(std::chrono::milliseconds ATimeout = 20s);
+    // SIGKILL, as kill -9, and waits for the end.
+    void Kill();
+    void Signal(int ASignal) const;
+    // Waits for the current run to end; its exit status (-signal) or none on time-out.
+    std::optional<int> Wait(std::chrono::milliseconds ATimeout = 20s);
+    bool Running() const;
+    pid_t Pid() const;
+    // Exit status of the last run that ended (-signal when killed by one).
+    std::optional<int> ExitStatus() const;
+    int Runs() const; // how many times it was started
+
+    // --- the output, one entry per line, over every run ("=== run N ===" marks each start).
+    std::vector<std::string> Lines() const;
+    std::string Output() const; // all lines joined with '\n', for failure messages
+    std::size_t LineCount() const;
+    // Index in Lines() of the current run's first line.
+    std::size_t RunStart() const;
+    // Lines of the current run (or from AFromLine) that contain APiece.
+    std::vector<std::string> LinesWith(const std::string& APiece,
+                                       std::optional<std::size_t> AFromLine = std::nullopt) const;
+    std::size_t CountLines(const std::string& APiece, std::optional<std::size_t> AFromLine = std::nullopt) const;
+    // Waits until a line containing APiece appears (current run, or from AFromLine).
+    bool WaitForLine(const std::string& APiece, std::chrono::milliseconds ATimeout = 15s,
+                     std::optional<std::size_t> AFromLine = std::nullopt) const;
+    // Waits until ACount such lines have appeared.
+    bool WaitForLines(const std::string& APiece, std::size_t ACount, std::chrono::milliseconds ATimeout = 15s,
+                      std::optional<std::size_t> AFromLine = std::nullopt) const;
+    // "Status: Serviço ativado" in the current run.
+    bool WaitUntilActive(std::chrono::milliseconds ATimeout = 15s) const;
+
+    const DemoFolder& Demo() const { return FDemo; }
+    const std::string& ApiUrl() const { return FApiUrl; }
+
+private:
+    void ReadOutput(int AFd);
+    bool Reap(bool ABlock);
+
+    const DemoFolder& FDemo;
+    std::string FApiUrl;
+    std::vector<std::string> FExtraArgs;
+    std::vector<std::string> FExtraEnv;
+
+    mutable std::mutex FLock;
+    mutable std::condition_variable FChanged;
+    std::vector<std::string> FLines;
+    std::size_t FRunStart = 0;
+    pid_t FPid = -1;
+    bool FRunning = false;
+    std::optional<int> FExitStatus;
+    int FRuns = 0;
+    std::thread FReader;
+};
+
+} // namespace e2e
