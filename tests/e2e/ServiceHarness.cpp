@@ -179,7 +179,9 @@ bool DemoFolder::IsRegistered(std::int64_t AIdChat) const
 
 std::optional<bool> DemoFolder::IsAuthorised(std::int64_t AIdChat) const
 {
-    const auto value = Value("SELECT Autorizado FROM DV_Telegram_IDS WHERE IdChat = ?", {QString::number(AIdChat)});
+    // A sender not yet authorised has NULL there.
+    const auto value =
+        Value("SELECT COALESCE(Autorizado, 0) FROM DV_Telegram_IDS WHERE IdChat = ?", {QString::number(AIdChat)});
     if (!value)
         return std::nullopt;
     return *value == "1" || *value == "true";

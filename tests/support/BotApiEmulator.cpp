@@ -135,6 +135,24 @@ void BotApiEmulator::SendUserText(const std::string& token, std::int64_t userId,
     });
 }
 
+void BotApiEmulator::SendUserCallback(const std::string& token, std::int64_t userId,
+                                      const std::string& firstName, const std::string& data,
+                                      std::int64_t botMessageId)
+{
+    post("/sendCallback", {
+        {"botToken", token},
+        {"from", {{"id", userId}, {"is_bot", false}, {"first_name", firstName}}},
+        {"message", {
+            {"message_id", botMessageId},
+            {"from", {{"id", 1}, {"is_bot", true}, {"first_name", "Bot"}}},
+            {"chat", {{"id", userId}, {"type", "private"}, {"first_name", firstName}}},
+            {"date", static_cast<std::int64_t>(std::time(nullptr))},
+            {"text", "Menu"},
+        }},
+        {"data", data},
+    });
+}
+
 nlohmann::json BotApiEmulator::ReadBotMessages(const std::string& token, std::int64_t chatId)
 {
     return post("/getUpdates", {{"token", token}, {"chatId", chatId}}).value("result", nlohmann::json::array());

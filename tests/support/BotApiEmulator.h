@@ -27,6 +27,10 @@ public:
     // A text message from user `userId` in their private chat.
     void SendUserText(const std::string& token, std::int64_t userId, const std::string& firstName,
                       const std::string& text);
+    // A press on an inline button with `data` under one of the bot's messages in user `userId`'s
+    // private chat (`botMessageId`: the message the button belongs to).
+    void SendUserCallback(const std::string& token, std::int64_t userId, const std::string& firstName,
+                          const std::string& data, std::int64_t botMessageId = 1);
     // What the bot sent to `chatId` and the client has not read yet (each entry's "message" holds
     // the fields the bot posted, as texts).
     nlohmann::json ReadBotMessages(const std::string& token, std::int64_t chatId);
