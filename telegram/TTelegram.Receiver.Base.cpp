@@ -4,8 +4,17 @@
 #include "TTelegram.Errors.h"
 
 #include <chrono>
+#include <limits>
 
 namespace {
+
+// The offset that confirms an update: one past its identifier. The largest identifier stays as it
+// is instead of overflowing into a negative offset (which the Bot API reads as counting back
+// from the newest update).
+std::int64_t OffsetAfter(std::int64_t AUpdateId)
+{
+    return AUpdateId < std::numeric_limits<std::int64_t>::max() ? AUpdateId + 1 : AUpdateId;
+}
 
 // The parser whose own poll is being dispatched on this thread. Only that dispatch confirms its
 // updates; ParseResponse, even from a handler of the poll, confirms nothing.
@@ -180,19 +189,45 @@ void TTelegramBotReceiverBase::RunPolling() noexcept
 void TTelegramBotReceiverBase::Go()
 {
     DoOnStart();
+    // A batch is confirmed to the Bot API only by the next poll's offset.
+    bool unconfirmed = false;
     while (FIsActive.load()) {
         const TtdUpdates batch = ReadUpdates();
+        unconfirmed = false;
         if (!batch.empty()) {
+            unconfirmed = true;
             {
                 ConfirmScope confirming(this);
                 EventParser(batch);
             }
             if (batch.back())
-                FMessageOffset.store(batch.back()->ID() + 1);
+                FMessageOffset.store(OffsetAfter(batch.back()->ID()));
         }
         Pause(PollingInterval());
     }
+    // Without this, the next run (another process, whose offset starts over) would be handed the
+    // last batch again and answer it twice.
+    if (unconfirmed)
+        ConfirmOffset();
     DoOnStop();
+}
+
+void TTelegramBotReceiverBase::ConfirmOffset() noexcept
+{
+    TTelegramBot* donor = Bot();
+    if (!donor)
+        return;
+    try {
+        TTelegramBot working;
+        donor->AssignTo(&working);
+        // The bot is stopping: a failure here is not the operator's concern (and must not reach
+        // the console's error box, which the watchdog reads as a reason to start again).
+        working.SetLogger(std::make_shared<TLogEmpty>());
+        // Confirms every update before the offset; the one update it may hand out stays unconfirmed.
+        working.GetUpdates(MessageOffset(), 1, 0, AllowedUpdates());
+    } catch (...) {
+        // Left unconfirmed: the next run gets the batch again, as after a crash.
+    }
 }
 
 TtdUpdates TTelegramBotReceiverBase::ReadUpdates()
@@ -214,7 +249,7 @@ TtdUpdates TTelegramBotReceiverBase::ReadUpdates()
 
 void TTelegramBotReceiverBase::ConfirmUpdate(const ItdUpdate& AUpdate)
 {
-    FMessageOffset.store(AUpdate.ID() + 1);
+    FMessageOffset.store(OffsetAfter(AUpdate.ID()));
 }
 
 void TTelegramBotReceiverBase::Pause(std::int32_t AMilliseconds, const std::atomic<bool>* AQuit)

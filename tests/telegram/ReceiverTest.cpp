@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <limits>
 #include <thread>
 
 using namespace rt;
@@ -117,6 +118,18 @@ TEST_F(ReceiverTest, OffsetIsSixtyFourBits)
     receiver.Stop();
     EXPECT_EQ(receiver.MessageOffset(), id + 1);
     EXPECT_EQ(log.Count("edited 3"), 1u);
+}
+
+// The largest identifier cannot be passed: the offset stays on it rather than overflowing into a
+// negative one (found by fuzzing update replies).
+TEST_F(ReceiverTest, OffsetStaysOnTheLargestIdentifier)
+{
+    const std::int64_t id = std::numeric_limits<std::int64_t>::max();
+    pending.Add(id, "edited_message", Message(3));
+    receiver.Start();
+    ASSERT_TRUE(log.WaitFor("edited 3"));
+    receiver.Stop();
+    EXPECT_EQ(receiver.MessageOffset(), id);
 }
 
 TEST_F(ReceiverTest, SettingsAreReadAfreshByEveryPoll)
