@@ -491,6 +491,8 @@ TEST_F(ManagerTest, SoakWithSeveralChatsClosingsAndPromotions)
                 }
             }
         }
+        // Keeps the backlog small: the previous round has been polled.
+        ASSERT_TRUE(pending.WaitForPoll(id + 1 - 5, 1, std::chrono::seconds(30)));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(pending.WaitForPoll(id + 1, 1, std::chrono::seconds(30)));
