@@ -8,6 +8,7 @@
 // and their messages must be answered all the same.
 #include "BotApiEmulator.h"
 #include "ServiceHarness.h"
+#include "SuiteDemoTexts.h"
 
 #include "uBaseDemo.h"
 
@@ -23,62 +24,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string kCadastrado = "Você foi cadastrado no sistema espere a autorização";
-const std::string kAguarde = "Aguarde a autorização";
-const std::string kDigite = "Digite uma sequência";
-const std::string kDigiteCallback = "Digite uma sequencia:";
-const std::string kNaoEncontrada = "Sequência de venda não encontrada";
-
-// A showcase sale of the demo: the Markdown reply and the plain answer stored in the request log.
-struct Venda {
-    int Sequencia;
-    std::string Resposta;
-    std::string Resultado;
-};
-
-const std::vector<Venda> kVendas = {
-    {BaseDemo::kVendaCompleta,
-     "*DATA DA VENDA*: 05/03/2024 14:30:00\r\n*CLIENTE*: Mercadinho Boa Vista\r\n"
-     "*PREVISÃO DE ENTREGA*: 08/03/2024\r\n*VALOR DA VENDA*: R$ 1.234,50\r\n\r\n*RECEBIDO*\r\n"
-     "Dinheiro: R$ 234,50\r\nCartão Crédito: R$ 300,00\r\nCartão Crédito: R$ 300,00\r\n\r\n\r\n"
-     "*RECEBER NA ENTREGA:* R$ 400,00\r\n*RECEBIDO EM:* 08/03/2024 16:45:00",
-     "DATA DA VENDA: 05/03/2024 14:30:00\r\nCLIENTE : Mercadinho Boa Vista\r\nPREVISÃO DE ENTREGA : 08/03/2024\r\n"
-     "VALOR DA VENDA : R$ 1.234,50\r\nRECEBER NA ENTREGA : 400\r\nENT. PAGA EM : 08/03/2024 16:45:00"},
-    {BaseDemo::kVendaEmAberto,
-     "*DATA DA VENDA*: 06/03/2024 10:15:30\r\n*CLIENTE*: Maria Oliveira Santos\r\n"
-     "*PREVISÃO DE ENTREGA*: 12/03/2024 09:00:00\r\n*VALOR DA VENDA*: R$ 2.500,00\r\n\r\n*RECEBIDO*\r\n"
-     "Cartão Débito: R$ 300,00\r\nCheque: R$ 500,00\r\nBoleto: R$ 450,00\r\nConta Bancária: R$ 700,00\r\n"
-     "PIX: R$ 50,00\r\n\r\n\r\n*RECEBER NA ENTREGA:* R$ 500,00\r\n*RECEBIDO EM:* ",
-     "DATA DA VENDA: 06/03/2024 10:15:30\r\nCLIENTE : Maria Oliveira Santos\r\n"
-     "PREVISÃO DE ENTREGA : 12/03/2024 09:00:00\r\nVALOR DA VENDA : R$ 2.500,00\r\nRECEBER NA ENTREGA : 500\r\n"
-     "ENT. PAGA EM : "},
-    {BaseDemo::kVendaPagaAMais,
-     "*DATA DA VENDA*: 07/03/2024 08:05:00\r\n*CLIENTE*: Casa\\_do\\_Pão\r\n"
-     "*PREVISÃO DE ENTREGA*: 07/03/2024 18:00:00\r\n*VALOR DA VENDA*: R$ 100,00\r\n\r\n*RECEBIDO*\r\n"
-     "Dinheiro: R$ 150,00\r\n\r\n\r\n*RECEBER NA ENTREGA:* -R$ 50,00\r\n*RECEBIDO EM:* ",
-     "DATA DA VENDA: 07/03/2024 08:05:00\r\nCLIENTE : Casa_do_Pão\r\nPREVISÃO DE ENTREGA : 07/03/2024 18:00:00\r\n"
-     "VALOR DA VENDA : R$ 100,00\r\nRECEBER NA ENTREGA : -50\r\nENT. PAGA EM : "},
-    {BaseDemo::kVendaSemRecebimentos,
-     "*DATA DA VENDA*: 08/03/2024 11:00:00\r\n*CLIENTE*: Loja \\*Estrela\\*\r\n"
-     "*PREVISÃO DE ENTREGA*: 09/03/2024\r\n*VALOR DA VENDA*: R$ 89,90\r\n\r\n*RECEBIDO*\r\n"
-     "\r\n\r\n*RECEBER NA ENTREGA:* R$ 89,90\r\n*RECEBIDO EM:* ",
-     "DATA DA VENDA: 08/03/2024 11:00:00\r\nCLIENTE : Loja *Estrela*\r\nPREVISÃO DE ENTREGA : 09/03/2024\r\n"
-     "VALOR DA VENDA : R$ 89,90\r\nRECEBER NA ENTREGA : 89,9\r\nENT. PAGA EM : "},
-    {BaseDemo::kVendaDuasFormas,
-     "*DATA DA VENDA*: 09/03/2024 09:40:00\r\n*CLIENTE*: Carlos Eduardo Lima\r\n"
-     "*PREVISÃO DE ENTREGA*: 10/03/2024 14:00:00\r\n*VALOR DA VENDA*: R$ 200,00\r\n\r\n*RECEBIDO*\r\n"
-     "Dinheiro: R$ 50,00\r\n\r\n\r\n*RECEBER NA ENTREGA:* R$ 150,00\r\n*RECEBIDO EM:* 10/03/2024 12:00:00",
-     "DATA DA VENDA: 09/03/2024 09:40:00\r\nCLIENTE : Carlos Eduardo Lima\r\n"
-     "PREVISÃO DE ENTREGA : 10/03/2024 14:00:00\r\nVALOR DA VENDA : R$ 200,00\r\nRECEBER NA ENTREGA : 150\r\n"
-     "ENT. PAGA EM : 10/03/2024 12:00:00"},
-    {BaseDemo::kVendaCincoReais,
-     "*DATA DA VENDA*: 12/03/2024 08:00:00\r\n*CLIENTE*: Café \\`Central\\`\r\n"
-     "*PREVISÃO DE ENTREGA*: 12/03/2024 10:30:00\r\n*VALOR DA VENDA*: R$ 05,00\r\n\r\n*RECEBIDO*\r\n"
-     "Cartão Crédito: R$ 05,00\r\n\r\n\r\n*RECEBER NA ENTREGA:* R$ 0,00\r\n*RECEBIDO EM:* ",
-     "DATA DA VENDA: 12/03/2024 08:00:00\r\nCLIENTE : Café `Central`\r\nPREVISÃO DE ENTREGA : 12/03/2024 10:30:00\r\n"
-     "VALOR DA VENDA : R$ 05,00\r\nRECEBER NA ENTREGA : 0\r\nENT. PAGA EM : "},
-};
+using namespace e2e::texts;
 
 // One step of a staff member's script: a text message or a button press, and what comes back
 // (nothing for a button the bot does not know).
@@ -182,7 +128,7 @@ TEST(EndToEndSuite, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
     e2e::DemoFolder demo;
     BotApiEmulator emulador;
     // Amounts and dates as the store's machines show them.
-    e2e::ServiceHarness service(demo, emulador.BaseUrl(), {}, {"LC_ALL=pt_BR.UTF-8", "LANG=pt_BR.UTF-8"});
+    e2e::ServiceHarness service(demo, emulador.BaseUrl(), {}, kLocalePtBr);
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
 
