@@ -14,7 +14,8 @@
 // events are bound before Start.
 //
 // Stop clears the active flag, cuts the pause short and waits until the polling thread has
-// finished its cycle (the batch in hand is dispatched to its end) and raised the stop event.
+// finished its cycle (the batch in hand is dispatched to its end), confirmed that batch to the Bot
+// API when no poll has done so yet (one more getUpdates with limit 1), and raised the stop event.
 // Called from a handler on the polling thread itself, Stop cannot wait for its own thread: it
 // only clears the flag and returns, and the loop ends after the current cycle (stop event
 // included); Start called there does nothing.
@@ -167,6 +168,9 @@ protected:
 
 private:
     void RunPolling() noexcept;
+    // One short poll at the current offset, so that the Bot API forgets the updates dispatched;
+    // failures are ignored.
+    void ConfirmOffset() noexcept;
 
     std::atomic<TTelegramBot*> FBotDonor{nullptr};
     std::atomic<std::uint16_t> FAllowedUpdates{TAllowedUpdates::kFullSet};

@@ -276,11 +276,12 @@ TEST_F(ReceiverTest, StopFromInsideAHandlerEndsAfterTheCycleWithoutDeadlock)
     EXPECT_EQ(EventsOnly(), (std::vector<std::string>{"start", "updates 2", "update 1", "message 1", "stopping",
                                                       "update 2", "message 2", "stop"}));
     receiver.Stop(); // already stopped: returns at once
-    EXPECT_EQ(pending.Offsets().size(), 1u);
+    // One poll, then the stop confirms the dispatched batch with a last short poll past it.
+    EXPECT_EQ(pending.Offsets(), (std::vector<std::int64_t>{0, 3}));
 
     // A restart goes on from the kept offset.
     receiver.Start();
-    ASSERT_TRUE(pending.WaitForPoll(3));
+    ASSERT_TRUE(pending.WaitForPoll(3, 3));
     receiver.Stop();
     EXPECT_EQ(log.Count("message 1"), 1u);
 }

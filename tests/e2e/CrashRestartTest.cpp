@@ -1,0 +1,266 @@
+// The service stopped in the middle of a batch of staff messages, by kill -9 or by SIGTERM, then
+// started again on the same folder. The fake Bot API keeps every update until a getUpdates offset
+// passes it, as the Bot API does, so what the first run did not confirm comes again.
+//
+// kill -9: every message is answered at least once; those the killed run had answered are
+// answered again, since the offset confirming them never reached the Bot API. A clean stop ends
+// the batch in hand and confirms it, so a restart answers nothing twice.
+#include "FakeBotApi.h"
+#include "ServiceHarness.h"
+#include "SuiteDemoTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace e2e::texts;
+
+// Updates kept as the Bot API keeps them: getUpdates hands out at most `limit` of them from the
+// offset on; those below an offset are confirmed and never handed out again.
+class Pendentes {
+public:
+    explicit Pendentes(FakeBotApi& AApi)
+    {
+        AApi.SetHandler([this](const FakeRequest& ARequest) -> std::optional<FakeAnswer> {
+            if (ARequest.BotMethod != "getUpdates")
+                return std::nullopt;
+            const std::string offsetText = ARequest.Field("offset");
+            const std::string limitText = ARequest.Field("limit");
+            const std::int64_t offset = offsetText.empty() ? 0 : std::stoll(offsetText);
+            const std::size_t limit = limitText.empty() ? 100 : std::size_t(std::stoll(limitText));
+            std::lock_guard guard(FLock);
+            FOffsets.push_back(offset);
+            FPendentes.erase(std::remove_if(FPendentes.begin(), FPendentes.end(),
+                                            [&](const auto& u) { return u.first < offset; }),
+                             FPendentes.end());
+            std::string result = "[";
+            for (std::size_t i = 0; i < FPendentes.size() && i < limit; ++i)
+                result += (i ? "," : "") + FPendentes[i].second;
+            return FakeAnswer::Ok(result + "]");
+        });
+    }
+
+    void Adicionar(std::int64_t AUpdateId, const std::string& AJson)
+    {
+        std::lock_guard guard(FLock);
+        FPendentes.emplace_back(AUpdateId, AJson);
+    }
+    std::size_t Restantes() const
+    {
+        std::lock_guard guard(FLock);
+        return FPendentes.size();
+    }
+    // The offsets of every getUpdates so far, in order.
+    std::vector<std::int64_t> Offsets() const
+    {
+        std::lock_guard guard(FLock);
+        return FOffsets;
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::vector<std::pair<std::int64_t, std::string>> FPendentes;
+    std::vector<std::int64_t> FOffsets;
+};
+
+std::string UpdateTexto(std::int64_t AUpdateId, std::int64_t AUserId, std::int64_t AMessageId, const std::string& AText)
+{
+    const std::string id = std::to_string(AUserId);
+    return R"({"update_id":)" + std::to_string(AUpdateId) + R"(,"message":{"message_id":)" + std::to_string(AMessageId)
+           + R"(,"from":{"id":)" + id + R"(,"is_bot":false,"first_name":"Func"},"chat":{"id":)" + id
+           + R"(,"type":"private","first_name":"Func"},"date":1700000000,"text":")" + AText + R"("}})";
+}
+
+// One message of the batch: one staff member each, so that a reply's chat names its message.
+struct Mensagem {
+    std::int64_t Chat;
+    std::string Texto;
+    std::string Resposta;
+    int Sequencia = 0; // logged as a request for this sale (0: none)
+    std::string Resultado;
+};
+
+// A burst of messages from ACount authorised staff: found and missing sales and a non-number.
+class Lote {
+public:
+    Lote(const e2e::DemoFolder& ADemo, FakeBotApi& AApi, int ACount) : FPendentes(AApi)
+    {
+        // A reply takes a while: the batch is still being answered when the service is stopped.
+        AApi.Always("sendMessage",
+                    FakeAnswer::Ok(R"({"message_id":1,"date":1700000000,"chat":{"id":1,"type":"private"}})")
+                        .After(40ms));
+        for (int i = 0; i < ACount; ++i) {
+            Mensagem m;
+            m.Chat = 8200001 + i;
+            switch (i % 4) {
+            case 0:
+            case 1: {
+                const Venda& v = kVendas[std::size_t(i / 2) % kVendas.size()];
+                m = {m.Chat, std::to_string(v.Sequencia), v.Resposta, v.Sequencia, v.Resultado};
+                break;
+            }
+            case 2:
+                m = {m.Chat, std::to_string(BaseDemo::kVendaOrcamento), kNaoEncontrada, BaseDemo::kVendaOrcamento,
+                     kNaoEncontrada};
+                break;
+            default:
+                m = {m.Chat, "abc", kDigite};
+                break;
+            }
+            ADemo.RegisterAuthorised(m.Chat, "Func");
+            FPendentes.Adicionar(i + 1, UpdateTexto(i + 1, m.Chat, 300 + i, m.Texto));
+            FMensagens.push_back(m);
+        }
+    }
+
+    const std::vector<Mensagem>& Mensagens() const { return FMensagens; }
+    const Pendentes& Fila() const { return FPendentes; }
+    std::int64_t Ultimo() const { return std::int64_t(FMensagens.size()); }
+
+private:
+    Pendentes FPendentes;
+    std::vector<Mensagem> FMensagens;
+};
+
+// Replies sent so far, per chat.
+std::map<std::int64_t, std::vector<std::string>> Respostas(const FakeBotApi& AApi)
+{
+    std::map<std::int64_t, std::vector<std::string>> porChat;
+    for (const FakeRequest& r : AApi.RequestsFor("sendMessage"))
+        porChat[std::stoll(r.Field("chat_id"))].push_back(r.Field("text"));
+    return porChat;
+}
+
+bool Esperar(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = 30s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+    while (!APredicate()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// Every message answered at least once, with its own text and nothing else; the request log holds
+// a closed row with the right answer for every number (a message answered twice may have two).
+void ConferirTudoRespondido(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi, const Lote& ALote)
+{
+    const auto respostas = Respostas(AApi);
+    for (const Mensagem& m : ALote.Mensagens()) {
+        const auto it = respostas.find(m.Chat);
+        ASSERT_NE(it, respostas.end()) << m.Chat << " (\"" << m.Texto << "\") was never answered";
+        for (const std::string& texto : it->second)
+            EXPECT_EQ(texto, m.Resposta) << m.Chat;
+        EXPECT_LE(it->second.size(), 2u) << m.Chat;
+    }
+    EXPECT_EQ(respostas.size(), ALote.Mensagens().size());
+
+    std::map<std::string, std::vector<e2e::LoggedRequest>> log;
+    for (const auto& row : ADemo.RequestLog())
+        log[row.IdChat].push_back(row);
+    for (const Mensagem& m : ALote.Mensagens()) {
+        const auto& rows = log[std::to_string(m.Chat)];
+        if (!m.Sequencia) {
+            EXPECT_TRUE(rows.empty()) << m.Chat;
+            continue;
+        }
+        ASSERT_FALSE(rows.empty()) << m.Chat << ": no request logged";
+        EXPECT_LE(rows.size(), 2u) << m.Chat;
+        for (const auto& row : rows) {
+            EXPECT_EQ(row.Sequencia, m.Sequencia) << m.Chat;
+            EXPECT_TRUE(row.Answered) << m.Chat;
+            EXPECT_EQ(row.Resultado, m.Resultado) << m.Chat;
+        }
+    }
+    EXPECT_EQ(ADemo.OpenRequests(), 0);
+}
+
+TEST(CrashRestart, KillNineInTheMiddleOfABatchThenRestart)
+{
+    e2e::DemoFolder demo;
+    FakeBotApi api;
+    constexpr int kMensagens = 60;
+    Lote lote(demo, api, kMensagens);
+    e2e::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
+
+    service.Start();
+    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() >= 20; })) << service.Output();
+    service.Kill();
+    EXPECT_EQ(service.ExitStatus(), -SIGKILL);
+
+    const auto primeiraVez = Respostas(api);
+    std::size_t respondidas = 0;
+    for (const auto& [chat, textos] : primeiraVez)
+        respondidas += textos.size();
+    ASSERT_GT(respondidas, 0u);
+    ASSERT_LT(respondidas, std::size_t(kMensagens)) << "the batch ended before the kill";
+    // Nothing was confirmed: every update is still kept.
+    EXPECT_EQ(lote.Fila().Restantes(), std::size_t(kMensagens));
+
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+    ASSERT_TRUE(Esperar([&] { return Respostas(api).size() == std::size_t(kMensagens); })) << service.Output();
+    // The batch is confirmed by the next poll, and nothing more comes after it.
+    ASSERT_TRUE(Esperar([&] {
+        const auto offsets = lote.Fila().Offsets();
+        return !offsets.empty() && offsets.back() > lote.Ultimo();
+    }));
+    std::this_thread::sleep_for(1500ms);
+
+    ConferirTudoRespondido(demo, api, lote);
+    // Answered twice: exactly those the killed run had answered (the whole batch came again).
+    std::size_t duasVezes = 0;
+    for (const auto& [chat, textos] : Respostas(api)) {
+        const bool antes = primeiraVez.count(chat) > 0;
+        EXPECT_EQ(textos.size(), antes ? 2u : 1u) << chat;
+        duasVezes += textos.size() == 2 ? 1 : 0;
+    }
+    EXPECT_EQ(duasVezes, respondidas);
+    std::cout << "[ report   ] kill -9 after " << respondidas << " of " << kMensagens
+              << " replies: all answered after the restart, " << duasVezes << " of them twice" << std::endl;
+    RecordProperty("answered_twice", int(duasVezes));
+
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+}
+
+TEST(CrashRestart, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothingTwice)
+{
+    e2e::DemoFolder demo;
+    FakeBotApi api;
+    constexpr int kMensagens = 40;
+    Lote lote(demo, api, kMensagens);
+    e2e::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
+
+    service.Start();
+    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() >= 10; })) << service.Output();
+    ASSERT_EQ(service.Stop(), 0) << service.Output();
+    // The batch in hand was answered to its end, and confirmed.
+    EXPECT_EQ(Respostas(api).size(), std::size_t(kMensagens));
+    EXPECT_EQ(lote.Fila().Restantes(), 0u);
+
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+    // Two polling cycles: a batch handed out again would be answered by then.
+    const std::size_t polls = lote.Fila().Offsets().size();
+    ASSERT_TRUE(Esperar([&] { return lote.Fila().Offsets().size() >= polls + 2; })) << service.Output();
+    std::this_thread::sleep_for(300ms);
+
+    ConferirTudoRespondido(demo, api, lote);
+    for (const auto& [chat, textos] : Respostas(api))
+        EXPECT_EQ(textos.size(), 1u) << chat << " was answered twice";
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+}
+
+} // namespace
