@@ -113,6 +113,14 @@ FakeAnswer FakeAnswer::Drop()
     return answer;
 }
 
+FakeAnswer FakeAnswer::Hang()
+{
+    FakeAnswer answer = Raw(200, "application/json", "");
+    answer.Delay = std::chrono::hours(24);
+    answer.DropConnection = true;
+    return answer;
+}
+
 FakeAnswer FakeAnswer::After(std::chrono::milliseconds ADelay) const
 {
     FakeAnswer answer = *this;
@@ -124,7 +132,7 @@ FakeAnswer FakeAnswer::After(std::chrono::milliseconds ADelay) const
 // FakeBotApi
 
 struct FakeBotApi::Impl {
-    httplib::Server Server;
+    std::unique_ptr<httplib::Server> Server;
 };
 
 namespace {
@@ -153,22 +161,28 @@ FakeRequest Describe(const httplib::Request& ARequest)
 
 FakeBotApi::FakeBotApi() : FImpl(std::make_unique<Impl>()), FDefault(FakeAnswer::Ok("true"))
 {
-    auto& server = FImpl->Server;
+    Listen(0);
+}
+
+void FakeBotApi::Listen(int APort)
+{
+    auto server = std::make_unique<httplib::Server>();
     // Many requests over one connection, as a real service allows; short idle time so stopping
     // does not wait long for idle connections.
-    server.set_keep_alive_max_count(1000000);
-    server.set_keep_alive_timeout(2);
-    server.set_tcp_nodelay(true);
+    server->set_keep_alive_max_count(1000000);
+    server->set_keep_alive_timeout(2);
+    server->set_tcp_nodelay(true);
 
     const auto respond = [this](FakeRequest request, httplib::Response& res) {
         Record(request);
         const FakeAnswer answer = Decide(request);
+        bool broken = false;
         if (answer.Delay.count() > 0)
-            Wait(answer.Delay);
+            broken = !Wait(answer.Delay);
         res.status = answer.Status;
         for (const auto& [name, value] : answer.Headers)
             res.set_header(name.c_str(), value);
-        if (answer.DropConnection) {
+        if (answer.DropConnection || broken) {
             // Promise a body, send nothing and break off: the client sees the connection end early.
             res.set_content_provider(
                 64, answer.ContentType.c_str(),
@@ -178,11 +192,11 @@ FakeBotApi::FakeBotApi() : FImpl(std::make_unique<Impl>()), FDefault(FakeAnswer:
         res.set_content(answer.Body, answer.ContentType.c_str());
     };
 
-    server.Get(".*", [respond](const httplib::Request& req, httplib::Response& res) {
+    server->Get(".*", [respond](const httplib::Request& req, httplib::Response& res) {
         respond(Describe(req), res);
     });
-    server.Post(".*", [respond](const httplib::Request& req, httplib::Response& res,
-                                const httplib::ContentReader& reader) {
+    server->Post(".*", [respond](const httplib::Request& req, httplib::Response& res,
+                                 const httplib::ContentReader& reader) {
         FakeRequest request = Describe(req);
         if (req.is_multipart_form_data()) {
             struct Part {
@@ -215,12 +229,27 @@ FakeBotApi::FakeBotApi() : FImpl(std::make_unique<Impl>()), FDefault(FakeAnswer:
         respond(std::move(request), res);
     });
 
-    FPort = server.bind_to_any_port("127.0.0.1");
-    if (FPort <= 0)
-        throw std::runtime_error("FakeBotApi: cannot bind to 127.0.0.1");
-    FThread = std::thread([this] { FImpl->Server.listen_after_bind(); });
+    if (APort == 0) {
+        FPort = server->bind_to_any_port("127.0.0.1");
+        if (FPort <= 0)
+            throw std::runtime_error("FakeBotApi: cannot bind to 127.0.0.1");
+    } else {
+        // The port was ours a moment ago; give the system a little while to let it go.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!server->bind_to_port("127.0.0.1", APort)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("FakeBotApi: cannot listen again on port " + std::to_string(APort));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    FImpl->Server = std::move(server);
+    {
+        std::lock_guard lock(FLock);
+        FListening = true;
+    }
+    FThread = std::thread([server = FImpl->Server.get()] { server->listen_after_bind(); });
     // Stopping only works once the accept loop runs, so wait for it.
-    while (!FImpl->Server.is_running())
+    while (!FImpl->Server->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -231,9 +260,69 @@ FakeBotApi::~FakeBotApi()
         FStopping = true;
     }
     FChanged.notify_all();
-    FImpl->Server.stop();
+    if (FImpl->Server)
+        FImpl->Server->stop();
     if (FThread.joinable())
         FThread.join();
+}
+
+void FakeBotApi::StopListening()
+{
+    {
+        std::lock_guard lock(FLock);
+        if (!FListening)
+            return;
+        FListening = false;
+    }
+    FChanged.notify_all();
+    FImpl->Server->stop();
+    // Returns once the accept loop and every connection's worker have ended.
+    if (FThread.joinable())
+        FThread.join();
+    FImpl->Server.reset();
+}
+
+void FakeBotApi::ListenAgain()
+{
+    {
+        std::lock_guard lock(FLock);
+        if (FListening)
+            return;
+    }
+    Listen(FPort);
+}
+
+bool FakeBotApi::Listening() const
+{
+    std::lock_guard lock(FLock);
+    return FListening;
+}
+
+void FakeBotApi::ReleaseHeld()
+{
+    {
+        std::lock_guard lock(FLock);
+        ++FReleases;
+    }
+    FChanged.notify_all();
+}
+
+std::size_t FakeBotApi::HeldCount() const
+{
+    std::lock_guard lock(FLock);
+    return FHeld;
+}
+
+void FakeBotApi::SetFault(FakeAnswer AAnswer, const std::string& ABotMethod)
+{
+    std::lock_guard lock(FLock);
+    FFault.emplace(ABotMethod, std::move(AAnswer));
+}
+
+void FakeBotApi::ClearFault()
+{
+    std::lock_guard lock(FLock);
+    FFault.reset();
 }
 
 std::string FakeBotApi::BaseUrl() const
@@ -276,6 +365,8 @@ FakeAnswer FakeBotApi::Decide(const FakeRequest& ARequest)
     std::function<std::optional<FakeAnswer>(const FakeRequest&)> handler;
     {
         std::lock_guard lock(FLock);
+        if (FFault && (FFault->first.empty() || FFault->first == ARequest.BotMethod))
+            return FFault->second;
         handler = FHandler;
     }
     // The handler runs unlocked, so it may call back into the server (Requests(), Answer()...).
@@ -310,10 +401,15 @@ void FakeBotApi::Record(FakeRequest ARequest)
     FChanged.notify_all();
 }
 
-void FakeBotApi::Wait(std::chrono::milliseconds ADelay)
+bool FakeBotApi::Wait(std::chrono::milliseconds ADelay)
 {
     std::unique_lock lock(FLock);
-    FChanged.wait_for(lock, ADelay, [this] { return FStopping; });
+    const std::uint64_t releases = FReleases;
+    ++FHeld;
+    const bool cut = FChanged.wait_for(lock, ADelay,
+                                       [&] { return FStopping || !FListening || FReleases != releases; });
+    --FHeld;
+    return !cut;
 }
 
 std::vector<FakeRequest> FakeBotApi::Requests() const
@@ -366,4 +462,73 @@ void FakeBotApi::ClearRequests()
 {
     std::lock_guard lock(FLock);
     FRequests.clear();
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// FakeUpdates
+
+FakeUpdates::FakeUpdates(FakeBotApi& AApi)
+{
+    AApi.SetHandler([this](const FakeRequest& ARequest) { return Answer(ARequest); });
+}
+
+std::int64_t FakeUpdates::AddText(std::int64_t AUserId, const std::string& AFirstName, const std::string& AText)
+{
+    std::lock_guard lock(FLock);
+    const std::int64_t updateId = FNextUpdate++;
+    const nlohmann::json person{{"id", AUserId}, {"is_bot", false}, {"first_name", AFirstName}};
+    const nlohmann::json chat{{"id", AUserId}, {"type", "private"}, {"first_name", AFirstName}};
+    const nlohmann::json update{{"update_id", updateId},
+                                {"message",
+                                 {{"message_id", FNextMessage++},
+                                  {"from", person},
+                                  {"chat", chat},
+                                  {"date", 1700000000},
+                                  {"text", AText}}}};
+    FPending.emplace_back(updateId, update.dump());
+    return updateId;
+}
+
+std::size_t FakeUpdates::Unconfirmed() const
+{
+    std::lock_guard lock(FLock);
+    return FPending.size();
+}
+
+int FakeUpdates::Deliveries(std::int64_t AUpdateId) const
+{
+    std::lock_guard lock(FLock);
+    const auto it = FDeliveries.find(AUpdateId);
+    return it == FDeliveries.end() ? 0 : it->second;
+}
+
+std::optional<FakeAnswer> FakeUpdates::Answer(const FakeRequest& ARequest)
+{
+    if (ARequest.BotMethod != "getUpdates")
+        return std::nullopt;
+    const auto number = [&](const std::string& AName, std::int64_t ADefault) {
+        const std::string text = ARequest.Field(AName);
+        return text.empty() ? ADefault : std::stoll(text);
+    };
+    const std::int64_t offset = number("offset", 0);
+    const std::int64_t limit = number("limit", 100);
+
+    std::lock_guard lock(FLock);
+    // An offset confirms every update below it: they are never given again.
+    if (offset > FConfirmedBelow) {
+        FConfirmedBelow = offset;
+        std::erase_if(FPending, [&](const auto& AUpdate) { return AUpdate.first < offset; });
+    }
+    std::string result = "[";
+    std::int64_t given = 0;
+    for (const auto& [id, json] : FPending) {
+        if (given == limit)
+            break;
+        if (given++ > 0)
+            result += ",";
+        result += json;
+        ++FDeliveries[id];
+    }
+    return FakeAnswer::Ok(result + "]");
 }

@@ -18,8 +18,14 @@
 // Which answer a request gets, first match wins: the handler set with SetHandler (when it answers
 // something), the queue of its Bot API method (AnswerFor), the general queue (Answer), the standing
 // answer of its method (Always), the default (SetDefault; initially Ok("true")).
+//
+// Faults of the whole service:
+//   api.StopListening();  ...  api.ListenAgain();      // connections refused meanwhile, same port
+//   api.Always("getUpdates", FakeAnswer::Hang());      // held until ReleaseHeld() or a stop
+//   FakeUpdates updates(api);                          // getUpdates answered from pending updates
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -84,6 +90,9 @@ struct FakeAnswer {
     static FakeAnswer Empty(int AStatus = 200);
     static FakeAnswer Raw(int AStatus, const std::string& AContentType, const std::string& ABody);
     static FakeAnswer Drop();
+    // Never answered on its own: held until FakeBotApi::ReleaseHeld, StopListening or the end of
+    // the server; then the connection is broken off without an answer.
+    static FakeAnswer Hang();
 
     // The same answer, given only after ADelay.
     FakeAnswer After(std::chrono::milliseconds ADelay) const;
@@ -108,6 +117,10 @@ public:
     void SetDefault(FakeAnswer AAnswer);
     // Decides answers by the request itself; answering none falls through to the script.
     void SetHandler(std::function<std::optional<FakeAnswer>(const FakeRequest&)> AHandler);
+    // A fault of the service: until ClearFault, every request (or every one of ABotMethod) gets
+    // AAnswer before anything else is looked at.
+    void SetFault(FakeAnswer AAnswer, const std::string& ABotMethod = {});
+    void ClearFault();
 
     std::vector<FakeRequest> Requests() const;
     std::vector<FakeRequest> RequestsFor(const std::string& ABotMethod) const;
@@ -123,12 +136,27 @@ public:
     // Off: requests are answered and counted but not kept (long load runs).
     void SetRecording(bool AOn);
 
+    // Closes the listening socket and every open connection: until ListenAgain, connecting to the
+    // port is refused, as when the service is down. Held and delayed answers are broken off.
+    void StopListening();
+    // Listens on the same port again (waits up to a few seconds for the port to be free; throws
+    // when it cannot be had).
+    void ListenAgain();
+    bool Listening() const;
+    // Breaks off every answer being held (Hang) or delayed (After) now.
+    void ReleaseHeld();
+    // How many requests are being held or delayed at this moment.
+    std::size_t HeldCount() const;
+
 private:
     struct Impl;
     FakeAnswer Decide(const FakeRequest& ARequest);
     void Record(FakeRequest ARequest);
-    // Sleeps for ADelay unless the server stops first.
-    void Wait(std::chrono::milliseconds ADelay);
+    // Sleeps for ADelay unless the server stops, stops listening or releases held answers first;
+    // true when the whole delay passed.
+    bool Wait(std::chrono::milliseconds ADelay);
+    // Binds APort (0: any free port) on 127.0.0.1 and starts accepting.
+    void Listen(int APort);
 
     std::unique_ptr<Impl> FImpl;
     int FPort = 0;
@@ -137,6 +165,9 @@ private:
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;
     bool FStopping = false;
+    bool FListening = false;
+    std::uint64_t FReleases = 0;
+    std::size_t FHeld = 0;
     bool FRecording = true;
     std::set<std::pair<std::string, int>> FConnections;
     std::vector<FakeRequest> FRequests;
@@ -145,4 +176,33 @@ private:
     std::map<std::string, FakeAnswer> FStanding;
     FakeAnswer FDefault;
     std::function<std::optional<FakeAnswer>(const FakeRequest&)> FHandler;
+    std::optional<std::pair<std::string, FakeAnswer>> FFault;
+};
+
+// Pending updates kept as the Bot API keeps them: getUpdates answers those whose update_id is at
+// least its offset (at most its limit, oldest first), so an update comes again until a later offset
+// confirms it. Installs itself as the server's handler (replacing one set before).
+class FakeUpdates {
+public:
+    explicit FakeUpdates(FakeBotApi& AApi);
+    FakeUpdates(const FakeUpdates&) = delete;
+    FakeUpdates& operator=(const FakeUpdates&) = delete;
+
+    // A private text message from a user, with the next update_id and message_id; returns the
+    // update_id.
+    std::int64_t AddText(std::int64_t AUserId, const std::string& AFirstName, const std::string& AText);
+    // Updates given out but not yet confirmed by a later offset, plus those never given out.
+    std::size_t Unconfirmed() const;
+    // How many times the update was given out by getUpdates.
+    int Deliveries(std::int64_t AUpdateId) const;
+    // The answer to a getUpdates request; none for other methods.
+    std::optional<FakeAnswer> Answer(const FakeRequest& ARequest);
+
+private:
+    mutable std::mutex FLock;
+    std::int64_t FNextUpdate = 1;
+    std::int64_t FNextMessage = 1;
+    std::int64_t FConfirmedBelow = 0;
+    std::vector<std::pair<std::int64_t, std::string>> FPending;
+    std::map<std::int64_t, int> FDeliveries;
 };
