@@ -10,7 +10,11 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include "TTelegram.Bot.Manager.h"
+#include "TTelegram.Clock.h"
+
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <mutex>
 
@@ -70,6 +74,23 @@ public:
 private:
     std::mutex FLock;
     std::FILE* FSaida;
+};
+
+// For the end-to-end tests only (VARNEL_TEST_CLOCK_SPEED): the conversations' clock running AFator
+// times faster than the machine's from its creation, so that the idle close comes in seconds.
+class TRelogioAcelerado : public ITelegramClock {
+public:
+    explicit TRelogioAcelerado(int AFator) : FFator(AFator), FInicio(TDateTime::Now()) {}
+    TDateTime Now() const override
+    {
+        const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - FBase).count();
+        return TDateTime(FInicio.Value() + segundos * FFator / 86400.0);
+    }
+
+private:
+    int FFator;
+    TDateTime FInicio;
+    std::chrono::steady_clock::time_point FBase = std::chrono::steady_clock::now();
 };
 
 QString descricoes(const std::vector<TRede>& ARedes)
@@ -140,6 +161,11 @@ int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
     if (controle.BuscandoToken().isEmpty()) {
         saida.Linha(QStringLiteral("Mensagem: Insira o token nos paramêntros"));
         return SemToken;
+    }
+
+    if (const int fator = qEnvironmentVariableIntValue("VARNEL_TEST_CLOCK_SPEED"); fator > 1) {
+        controle.BotManager().SetClock(std::make_shared<TRelogioAcelerado>(fator));
+        saida.Linha(QStringLiteral("Relógio das conversas %1 vezes mais rápido (teste)").arg(fator));
     }
 
     std::signal(SIGINT, onStopSignal);

@@ -7,6 +7,10 @@
 // its output, one line each. SIGINT or SIGTERM stops the bot cleanly (the polling thread and the
 // inactivity watcher end first) and ends with status 0. Without a stored token it says so and
 // ends with status 3; without a usable network or database, with status 1.
+//
+// For the end-to-end tests only: VARNEL_TEST_CLOCK_SPEED=N (N > 1) runs the conversations' clock N
+// times faster, so that a conversation idle for the console's 2 minutes closes after 120/N seconds.
+// Unset, the service keeps the machine's clock.
 #include "uOpcoes.h"
 
 #include <cstdio>

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -120,6 +122,117 @@ std::string CampoDe(const nlohmann::json& AMessage, const char* AName)
     return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
+// What the staff threads find wrong, reported by the test's own thread.
+class Falhas {
+public:
+    void Add(const Funcionario& AQuem, const std::string& AText)
+    {
+        std::lock_guard guard(FLock);
+        FLista.push_back(std::to_string(AQuem.Id()) + ": " + AText);
+    }
+    // Waits for the replies after the first AFrom and compares them with AEsperadas, in order.
+    bool Conferir(Funcionario& AQuem, std::size_t AFrom, const std::vector<std::string>& AEsperadas)
+    {
+        const auto& lidas = AQuem.Ler(AFrom + AEsperadas.size());
+        if (lidas.size() != AFrom + AEsperadas.size()) {
+            Add(AQuem, "expected " + std::to_string(AFrom + AEsperadas.size()) + " replies so far, read "
+                           + std::to_string(lidas.size()));
+            return false;
+        }
+        bool ok = true;
+        for (std::size_t i = 0; i < AEsperadas.size(); ++i) {
+            const nlohmann::json& m = lidas[AFrom + i];
+            if (TextoDe(m) != AEsperadas[i] || CampoDe(m, "parse_mode") != "Markdown") {
+                Add(AQuem, "reply " + std::to_string(AFrom + i) + " was " + m.dump() + ", expected \""
+                               + AEsperadas[i] + "\" in Markdown");
+                ok = false;
+            }
+        }
+        return ok;
+    }
+    std::vector<std::string> Lista() const
+    {
+        std::lock_guard guard(FLock);
+        return FLista;
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::vector<std::string> FLista;
+};
+
+// Runs AVez(index, staff member) on a thread per staff member and waits for them all.
+void EmParalelo(std::vector<std::unique_ptr<Funcionario>>& AStaff, Falhas& AFalhas,
+                const std::function<void(int, Funcionario&)>& AVez)
+{
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < AStaff.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                AVez(int(i), *AStaff[i]);
+            } catch (const std::exception& e) {
+                AFalhas.Add(*AStaff[i], e.what());
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+}
+
+// Nothing more arrives for anyone (a repeat would come within a polling cycle or two).
+void NadaMais(std::vector<std::unique_ptr<Funcionario>>& AStaff)
+{
+    std::this_thread::sleep_for(2500ms);
+    for (auto& f : AStaff) {
+        const std::size_t antes = f->Lidas().size();
+        const auto& lidas = f->Ler(0, 0ms);
+        for (std::size_t i = antes; i < lidas.size(); ++i)
+            ADD_FAILURE() << f->Id() << " got an extra reply: " << lidas[i].dump();
+    }
+}
+
+// The request log: per staff member, one row per number they sent once authorised, in their
+// order, each closed with the answer its sale gives.
+void ConferirLog(const e2e::DemoFolder& ADemo, const std::vector<std::unique_ptr<Funcionario>>& AStaff,
+                 const std::vector<std::vector<Passo>>& APassos)
+{
+    std::map<std::string, std::vector<e2e::LoggedRequest>> porRemetente;
+    for (const auto& row : ADemo.RequestLog())
+        porRemetente[row.IdChat].push_back(row);
+    for (std::size_t i = 0; i < AStaff.size(); ++i) {
+        const std::string id = std::to_string(AStaff[i]->Id());
+        std::vector<const Passo*> buscas;
+        for (const Passo& p : APassos[i])
+            if (p.Sequencia)
+                buscas.push_back(&p);
+        const auto& rows = porRemetente[id];
+        ASSERT_EQ(rows.size(), buscas.size()) << id;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_EQ(rows[k].Sequencia, buscas[k]->Sequencia) << id << " #" << k;
+            EXPECT_TRUE(rows[k].Answered) << id << " #" << k;
+            EXPECT_EQ(rows[k].Resultado, buscas[k]->Resultado) << id << " #" << k;
+        }
+    }
+    EXPECT_EQ(porRemetente.size(), AStaff.size());
+    EXPECT_EQ(ADemo.OpenRequests(), 0);
+}
+
+// The console saw each message once (button presses name no sender; AOutras: messages before
+// APassos) and nothing failed.
+void ConferirConsole(const e2e::ServiceHarness& AService, const std::vector<std::unique_ptr<Funcionario>>& AStaff,
+                     const std::vector<std::vector<Passo>>& APassos, std::size_t AOutras)
+{
+    for (std::size_t i = 0; i < AStaff.size(); ++i) {
+        std::size_t mensagens = AOutras;
+        for (const Passo& p : APassos[i])
+            mensagens += p.Botao ? 0 : 1;
+        EXPECT_EQ(AService.CountLines("Remetente: " + std::to_string(AStaff[i]->Id())), mensagens)
+            << AService.Output();
+    }
+    for (const std::string& line : AService.LinesWith("Erros: "))
+        EXPECT_NE(line.find("Erros: (vazio)"), std::string::npos) << line;
+    EXPECT_EQ(AService.CountLines("Mensagem: "), 0u) << AService.Output();
+}
+
 TEST(EndToEndSuite, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
 {
     if (!BotApiEmulator::Installed())
@@ -136,52 +249,17 @@ TEST(EndToEndSuite, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
     std::vector<std::unique_ptr<Funcionario>> staff;
     for (int i = 0; i < kStaff; ++i)
         staff.push_back(std::make_unique<Funcionario>(emulador, 7100001 + i, "Func" + std::to_string(i + 1)));
-
-    // Each staff member's own thread; what it finds wrong is collected and reported here.
-    std::mutex falhasLock;
-    std::vector<std::string> falhas;
-    const auto falha = [&](const Funcionario& AQuem, const std::string& AText) {
-        std::lock_guard guard(falhasLock);
-        falhas.push_back(std::to_string(AQuem.Id()) + ": " + AText);
-    };
-    const auto conferir = [&](Funcionario& AQuem, std::size_t AFrom, const std::vector<std::string>& AEsperadas) {
-        const auto& lidas = AQuem.Ler(AFrom + AEsperadas.size());
-        if (lidas.size() != AFrom + AEsperadas.size()) {
-            falha(AQuem, "expected " + std::to_string(AFrom + AEsperadas.size()) + " replies so far, read "
-                             + std::to_string(lidas.size()));
-            return false;
-        }
-        bool ok = true;
-        for (std::size_t i = 0; i < AEsperadas.size(); ++i) {
-            const nlohmann::json& m = lidas[AFrom + i];
-            if (TextoDe(m) != AEsperadas[i] || CampoDe(m, "parse_mode") != "Markdown") {
-                falha(AQuem, "reply " + std::to_string(AFrom + i) + " was " + m.dump() + ", expected \""
-                                 + AEsperadas[i] + "\" in Markdown");
-                ok = false;
-            }
-        }
-        return ok;
-    };
+    Falhas falhas;
 
     // 1. Everyone writes at once: registered, then told to wait until authorised.
-    {
-        std::vector<std::thread> threads;
-        for (auto& f : staff)
-            threads.emplace_back([&, quem = f.get()] {
-                try {
-                    quem->Enviar(Texto("1001", kCadastrado));
-                    if (!conferir(*quem, 0, {kCadastrado}))
-                        return;
-                    quem->Enviar(Texto("1001", kAguarde));
-                    conferir(*quem, 1, {kAguarde});
-                } catch (const std::exception& e) {
-                    falha(*quem, e.what());
-                }
-            });
-        for (auto& t : threads)
-            t.join();
-    }
-    ASSERT_TRUE(falhas.empty()) << ::testing::PrintToString(falhas) << service.Output();
+    EmParalelo(staff, falhas, [&](int, Funcionario& AQuem) {
+        AQuem.Enviar(Texto("1001", kCadastrado));
+        if (!falhas.Conferir(AQuem, 0, {kCadastrado}))
+            return;
+        AQuem.Enviar(Texto("1001", kAguarde));
+        falhas.Conferir(AQuem, 1, {kAguarde});
+    });
+    ASSERT_TRUE(falhas.Lista().empty()) << ::testing::PrintToString(falhas.Lista()) << service.Output();
     for (const auto& f : staff) {
         EXPECT_TRUE(demo.IsRegistered(f->Id())) << f->Id();
         EXPECT_EQ(demo.IsAuthorised(f->Id()), false) << f->Id();
@@ -192,73 +270,84 @@ TEST(EndToEndSuite, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
     //    the client goes, and reads the replies in order.
     for (const auto& f : staff)
         ASSERT_TRUE(demo.Authorise(f->Id()));
-    {
-        std::vector<std::thread> threads;
-        for (int i = 0; i < kStaff; ++i)
-            threads.emplace_back([&, i, quem = staff[std::size_t(i)].get()] {
-                try {
-                    std::vector<std::string> esperadas;
-                    for (const Passo& p : Roteiro(i)) {
-                        quem->Enviar(p);
-                        if (!p.Resposta.empty())
-                            esperadas.push_back(p.Resposta);
-                    }
-                    conferir(*quem, 2, esperadas);
-                } catch (const std::exception& e) {
-                    falha(*quem, e.what());
-                }
-            });
-        for (auto& t : threads)
-            t.join();
-    }
-    EXPECT_TRUE(falhas.empty()) << ::testing::PrintToString(falhas) << service.Output();
-
-    // 3. Nothing more arrives afterwards (a repeat would come within a polling cycle or two).
-    std::this_thread::sleep_for(2500ms);
-    for (auto& f : staff) {
-        const std::size_t antes = f->Lidas().size();
-        const auto& lidas = f->Ler(0, 0ms);
-        for (std::size_t i = antes; i < lidas.size(); ++i)
-            ADD_FAILURE() << f->Id() << " got an extra reply: " << lidas[i].dump();
-    }
-
-    // 4. The request log: one row per number an authorised staff member sent, in their order,
-    //    each closed with the answer its sale gives.
-    std::map<std::string, std::vector<e2e::LoggedRequest>> porRemetente;
-    for (const auto& row : demo.RequestLog())
-        porRemetente[row.IdChat].push_back(row);
-    for (int i = 0; i < kStaff; ++i) {
-        const std::string id = std::to_string(staff[std::size_t(i)]->Id());
-        std::vector<const Passo*> buscas;
-        const auto roteiro = Roteiro(i);
-        for (const Passo& p : roteiro)
-            if (p.Sequencia)
-                buscas.push_back(&p);
-        const auto& rows = porRemetente[id];
-        ASSERT_EQ(rows.size(), buscas.size()) << id;
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            EXPECT_EQ(rows[k].Sequencia, buscas[k]->Sequencia) << id << " #" << k;
-            EXPECT_TRUE(rows[k].Answered) << id << " #" << k;
-            EXPECT_EQ(rows[k].Resultado, buscas[k]->Resultado) << id << " #" << k;
+    std::vector<std::vector<Passo>> roteiros;
+    for (int i = 0; i < kStaff; ++i)
+        roteiros.push_back(Roteiro(i));
+    EmParalelo(staff, falhas, [&](int i, Funcionario& AQuem) {
+        std::vector<std::string> esperadas;
+        for (const Passo& p : roteiros[std::size_t(i)]) {
+            AQuem.Enviar(p);
+            if (!p.Resposta.empty())
+                esperadas.push_back(p.Resposta);
         }
-    }
-    EXPECT_EQ(porRemetente.size(), std::size_t(kStaff));
-    EXPECT_EQ(demo.OpenRequests(), 0);
+        falhas.Conferir(AQuem, 2, esperadas);
+    });
+    EXPECT_TRUE(falhas.Lista().empty()) << ::testing::PrintToString(falhas.Lista()) << service.Output();
 
-    // 5. The console saw each message once (button presses name no sender) and nothing failed.
-    for (int i = 0; i < kStaff; ++i) {
-        std::size_t mensagens = 2;
-        for (const Passo& p : Roteiro(i))
-            mensagens += p.Botao ? 0 : 1;
-        EXPECT_EQ(service.CountLines("Remetente: " + std::to_string(staff[std::size_t(i)]->Id())), mensagens)
-            << service.Output();
-    }
-    for (const std::string& line : service.LinesWith("Erros: "))
-        EXPECT_NE(line.find("Erros: (vazio)"), std::string::npos) << line;
-    EXPECT_EQ(service.CountLines("Mensagem: "), 0u) << service.Output();
-
+    NadaMais(staff);
+    ConferirLog(demo, staff, roteiros);
+    ConferirConsole(service, staff, roteiros, 2);
     EXPECT_EQ(service.Stop(), 0) << service.Output();
     EXPECT_EQ(service.Output().find(e2e::kToken), std::string::npos);
+}
+
+// The console serves five conversations at once and closes one idle for 2 minutes; closing raises
+// its last message again, and so does taking a waiting one out of the queue. Over a run where
+// conversations close and the queue moves while staff keep writing, no message is answered twice
+// and none is left out. The service's test clock runs 60 times faster: 2 minutes take 2 s.
+TEST(EndToEndSuite, IdleConversationsCloseAndTheQueueMovesWithoutRepeats)
+{
+    if (!BotApiEmulator::Installed())
+        GTEST_SKIP() << "the Bot API emulator is not installed (scripts/test.sh installs it)";
+
+    e2e::DemoFolder demo;
+    BotApiEmulator emulador;
+    auto ambiente = kLocalePtBr;
+    ambiente.push_back("VARNEL_TEST_CLOCK_SPEED=60");
+    e2e::ServiceHarness service(demo, emulador.BaseUrl(), {}, ambiente);
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+    ASSERT_EQ(service.CountLines("60 vezes mais"), 1u) << service.Output();
+
+    constexpr int kStaff = 20;
+    std::vector<std::unique_ptr<Funcionario>> staff;
+    for (int i = 0; i < kStaff; ++i) {
+        staff.push_back(std::make_unique<Funcionario>(emulador, 7200001 + i, "Func" + std::to_string(i + 1)));
+        demo.RegisterAuthorised(staff.back()->Id(), "Func" + std::to_string(i + 1));
+    }
+    std::vector<std::vector<Passo>> passos(kStaff);
+    Falhas falhas;
+    const auto enviar = [&](int i, Funcionario& AQuem, const Passo& APasso) {
+        passos[std::size_t(i)].push_back(APasso);
+        const std::size_t antes = AQuem.Lidas().size();
+        AQuem.Enviar(APasso);
+        return falhas.Conferir(AQuem, antes, {APasso.Resposta});
+    };
+
+    // 1. Everyone asks at once: five conversations served, fifteen waiting.
+    EmParalelo(staff, falhas, [&](int i, Funcionario& AQuem) { enviar(i, AQuem, Busca(kVendas[std::size_t(i) % kVendas.size()])); });
+    ASSERT_TRUE(falhas.Lista().empty()) << ::testing::PrintToString(falhas.Lista()) << service.Output();
+
+    // 2. Three idle minutes: every conversation closes, the queue moves one by one.
+    std::this_thread::sleep_for(3s);
+
+    // 3. Half the staff keep writing, a message per reply, for some idle minutes while the others
+    //    write once and fall idle again; then everyone asks once more.
+    EmParalelo(staff, falhas, [&](int i, Funcionario& AQuem) {
+        const int vezes = i % 2 ? 1 : 5;
+        for (int k = 0; k < vezes; ++k) {
+            if (!enviar(i, AQuem, k % 2 ? Texto("abc", kDigite) : NaoEncontrada(90000 + k)))
+                return;
+        }
+    });
+    std::this_thread::sleep_for(1s);
+    EmParalelo(staff, falhas, [&](int i, Funcionario& AQuem) { enviar(i, AQuem, Busca(kVendas[std::size_t(i + 2) % kVendas.size()])); });
+    EXPECT_TRUE(falhas.Lista().empty()) << ::testing::PrintToString(falhas.Lista()) << service.Output();
+
+    NadaMais(staff);
+    ConferirLog(demo, staff, passos);
+    ConferirConsole(service, staff, passos, 0);
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
 }
 
 } // namespace
