@@ -173,9 +173,11 @@ void TBotControle::Verificar()
 {
     if (Erros().isEmpty())
         return;
+    // Emptied before the restart: when the restarted bot fails at once (the Bot API still out of
+    // reach), that failure must stay in the box for the next tick, or the bot stays down for good.
+    SetErros(QString());
     Parar();
     Ativar();
-    SetErros(QString());
 }
 
 void TBotControle::MenuClicado(bool AMarcado)

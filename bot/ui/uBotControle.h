@@ -74,7 +74,8 @@ public:
     void Ativar();
     // "Parar": stops polling (waits for the polling thread) and reports "Serviço Desativado".
     void Parar();
-    // The watchdog's tick: with text in the error box, stop, activate, then empty the box.
+    // The watchdog's tick: with text in the error box, empty the box, stop, then activate (a failure
+    // of that activation stays in the box for the next tick).
     void Verificar();
     // The menu box's click: ticked publishes the command menu, unticked removes it.
     void MenuClicado(bool AMarcado);

@@ -1,0 +1,98 @@
+// The watchdog of the bot control while the Bot API stays out of reach, in-process: each tick
+// restarts the bot, the restart fails at once, and that failure must stay in the error box so that
+// the next tick tries again; once the Bot API is back, one tick brings the bot back.
+#include "FakeBotApi.h"
+#include "ServiceHarness.h"
+
+#include "uBotControle.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records the message boxes. Showing "Serviço ativado" takes a moment, as writing to a slow terminal
+// may: the restarted bot's first poll has failed by then.
+class SlowView : public IBotControleView {
+public:
+    void MostrarStatus(TStatusBot AStatus) override
+    {
+        if (AStatus == TStatusBot::Ativado)
+            std::this_thread::sleep_for(20ms);
+    }
+    void MostrarErros(const QString&) override {}
+    void MostrarRemetente(const QString&) override {}
+    void MostrarMensagem(const QString& AText) override
+    {
+        std::lock_guard guard(FLock);
+        FMensagens.append(AText);
+    }
+    void DesmarcarMenu() override {}
+    QStringList Mensagens() const
+    {
+        std::lock_guard guard(FLock);
+        return FMensagens;
+    }
+
+private:
+    mutable std::mutex FLock;
+    QStringList FMensagens;
+};
+
+bool WaitFor(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = 5s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
+    while (!APredicate()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
+{
+    e2e::EnsureApp();
+    e2e::DemoFolder demo;
+    demo.RegisterAuthorised(5201, "Dora");
+    FakeBotApi api;
+    FakeUpdates updates(api);
+
+    TEstadoAplicacao estado;
+    estado.Servidor = QStringLiteral("sqlite:") + QString::fromStdString(demo.Path());
+    estado.ArquivoConexao = QString::fromStdString(demo.ConnectionFile());
+    estado.UrlAPI = api.UrlAPI();
+    SlowView view;
+    TBotControle controle(estado, view);
+    ASSERT_TRUE(controle.ConectarBanco()) << view.Mensagens().join('\n').toStdString();
+
+    api.StopListening();
+    controle.Ativar();
+    ASSERT_TRUE(WaitFor([&] { return !controle.Erros().isEmpty(); }));
+    // A restart's first poll is refused within a millisecond or so, before the tick is over: each
+    // tick must leave that failure in the box, never an empty box with polling ended.
+    for (int tick = 0; tick < 10; ++tick) {
+        controle.Verificar();
+        ASSERT_TRUE(WaitFor([&] { return !controle.Erros().isEmpty(); }))
+            << "tick " << tick << ": the failed restart left no trace; the bot would stay down";
+        EXPECT_TRUE(controle.Erros().contains(QStringLiteral("(12029)"))) << controle.Erros().toStdString();
+    }
+
+    api.ListenAgain();
+    controle.Verificar();
+    EXPECT_TRUE(controle.IsActive());
+    updates.AddText(5201, "Dora", "oi");
+    EXPECT_TRUE(WaitFor([&] { return !api.RequestsFor("sendMessage").empty(); }));
+    EXPECT_TRUE(controle.Erros().isEmpty()) << controle.Erros().toStdString();
+    controle.Parar();
+}
+
+} // namespace
