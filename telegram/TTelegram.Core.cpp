@@ -6,6 +6,7 @@
 #include "TTelegram.Types.FileToSend.h"
 #include "TTelegram.Utils.Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -257,18 +258,53 @@ std::string TtdCoreApiBase::ExecuteAndReadValue()
 // ---------------------------------------------------------------------------------------------
 // TtdCoreApi
 
+namespace {
+
+// The Bot API answers every call with a JSON object, a refusal too. Anything else (an empty body,
+// the error page of a proxy on the way, plain text, a reply cut short) means the call failed
+// before reaching it or on the way back: that is raised, so it takes the error path and is seen,
+// instead of passing for an empty result (a reply "sent" that never was, a poll that finds nothing).
+std::string EnvelopeOf(IcuHttpResponse& AResponse)
+{
+    std::string body = AResponse.ContentAsString();
+    const auto first = body.find_first_not_of(" \t\r\n");
+    const auto last = body.find_last_not_of(" \t\r\n");
+    if (first != std::string::npos && body[first] == '{' && body[last] == '}')
+        return body;
+
+    std::string message = "Resposta inválida da API do Telegram: HTTP " + std::to_string(AResponse.StatusCode());
+    if (const std::string reason = AResponse.StatusText(); !reason.empty())
+        message += " " + reason;
+    if (first == std::string::npos) {
+        message += " (sem conteúdo)";
+    } else {
+        // A short sample on one line, cut on a character boundary.
+        std::size_t end = std::min(body.size(), first + 80);
+        while (end < body.size() && end > first && (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80)
+            --end;
+        std::string sample = body.substr(first, end - first);
+        for (char& c : sample)
+            if (static_cast<unsigned char>(c) < 0x20)
+                c = ' ';
+        message += " (" + sample + (end < body.size() ? "..." : "") + ")";
+    }
+    throw Exception(message);
+}
+
+} // namespace
+
 std::string TtdCoreApi::DoGet()
 {
     if (!FHttpCore)
         throw Exception("TtdCoreApi: no HTTP client assigned");
-    return FHttpCore->Get(RequestUrl())->ContentAsString();
+    return EnvelopeOf(*FHttpCore->Get(RequestUrl()));
 }
 
 std::string TtdCoreApi::DoPost()
 {
     if (!FHttpCore)
         throw Exception("TtdCoreApi: no HTTP client assigned");
-    return FHttpCore->Post(RequestUrl(), FFormData)->ContentAsString();
+    return EnvelopeOf(*FHttpCore->Post(RequestUrl(), FFormData));
 }
 
 std::string TtdCoreApi::Execute()

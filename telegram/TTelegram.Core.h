@@ -2,7 +2,9 @@
 // The request core: one Bot API call at a time. The facade names the method, adds the call's
 // parameters in a chain and executes it; the request turns them into a multipart form, chooses GET
 // (no parameter) or POST, sends it to UrlAPI + token + "/" + method and returns the reply text
-// after the response reader. A parameter whose value equals its default is not sent.
+// after the response reader. A parameter whose value equals its default is not sent. A reply that
+// is not a JSON object (an empty body, a proxy's HTML page, plain text) takes the error path as
+// "Resposta inválida da API do Telegram: HTTP <status> ...", like a transport failure.
 //
 // The bot token is part of the URL. What leaves the request for people (the send hook's URL, the
 // messages of the exceptions it reports) has the token replaced by "<redacted>".

@@ -189,10 +189,17 @@ TEST_F(Core, ReplyEnvelopeIsReadByTheStandardReader)
         {"ok false", FakeAnswer::Error(400, "Bad Request: chat not found"), "",
          {"log:6:400 - Bad Request: chat not found|"}, 1},
         {"too many requests", FakeAnswer::TooManyRequests(5), "", {"log:6:429 - Too Many Requests: retry after 5|"}, 1},
-        {"html page", FakeAnswer::Html(502), "", {}, 1},
-        {"empty body", FakeAnswer::Empty(), "", {}, 0},
-        {"not json", FakeAnswer::Raw(200, "text/plain", "garbage"), "", {}, 1},
-        {"json array", FakeAnswer::Raw(200, "application/json", "[1]"), "", {}, 1},
+        // A reply that is not a JSON object failed on the way: it is logged like a transport failure.
+        {"html page", FakeAnswer::Html(502), "",
+         {"log:6:TTelegramRequestAPI|Resposta inválida da API do Telegram: HTTP 502 Bad Gateway (<html>  <head>"
+          "<title>502 Bad Gateway</title></head>  <body>  <center><h1>502 Bad...)"},
+         0},
+        {"empty body", FakeAnswer::Empty(), "",
+         {"log:6:TTelegramRequestAPI|Resposta inválida da API do Telegram: HTTP 200 OK (sem conteúdo)"}, 0},
+        {"not json", FakeAnswer::Raw(200, "text/plain", "garbage"), "",
+         {"log:6:TTelegramRequestAPI|Resposta inválida da API do Telegram: HTTP 200 OK (garbage)"}, 0},
+        {"json array", FakeAnswer::Raw(200, "application/json", "[1]"), "",
+         {"log:6:TTelegramRequestAPI|Resposta inválida da API do Telegram: HTTP 200 OK ([1])"}, 0},
         {"ok without result", FakeAnswer::Raw(200, "application/json", R"({"ok":true})"), "", {}, 1},
     };
     for (auto& c : cases) {
