@@ -249,12 +249,13 @@ void TBotLogica::Logs(const QString& id, qint32 sequencia)
     }
 }
 
-void TBotLogica::logsUpdate(const QString& id, const QString& Resultado)
+void TBotLogica::logsUpdate(const QString& id, const QString& Resultado, std::optional<qint32> ASequencia)
 {
     std::lock_guard lock(FLock);
     try {
         auto& conexao = Conexao();
-        conexao.Run(BotSql::ResponderSolicitacoes(conexao.Engine(), id, Resultado));
+        conexao.Run(ASequencia ? BotSql::ResponderSolicitacoes(conexao.Engine(), id, *ASequencia, Resultado)
+                               : BotSql::ResponderSolicitacoes(conexao.Engine(), id, Resultado));
     } catch (const EDatabaseError& e) {
         Console().ShowMessage(e.Message());
     }
@@ -292,7 +293,7 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
         if (!venda.next()) {
             venda.finish();
             EnviarGuardado(kTextoNaoEncontrada);
-            logsUpdate(UsuarioId, kTextoNaoEncontrada);
+            logsUpdate(UsuarioId, kTextoNaoEncontrada, Sequencia);
             return;
         }
     } catch (const std::exception& e) {
@@ -352,7 +353,7 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
             + QStringLiteral("VALOR DA VENDA : ") + FFormatos.FormatFloat(kMascaraValor, valorPedido) + kQuebra
             + QStringLiteral("RECEBER NA ENTREGA : ") + FFormatos.FloatToStr(aReceber) + kQuebra
             + QStringLiteral("ENT. PAGA EM : ") + quitadoEm;
-        logsUpdate(UsuarioId, resultado);
+        logsUpdate(UsuarioId, resultado, Sequencia);
     } catch (const std::exception& e) {
         Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
     }

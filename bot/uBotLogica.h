@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 
@@ -71,10 +72,12 @@ public:
     // Opens a request (a failure is shown in a message box).
     void Logs(const QString& id, qint32 sequencia);
     // Looks the sale up in the configured branch, replies to the sender and stores the plain-text
-    // answer in every open request of that sender.
+    // answer in every open request of that sender for that sale (another sale's request left
+    // open, by a failed lookup or a program that ended mid-answer, keeps waiting for its own).
     void Buscandosequencia(qint32 Sequencia, const QString& UsuarioId);
-    // Stores an answer in every open request of that sender (a failure is shown in a message box).
-    void logsUpdate(const QString& id, const QString& Resultado);
+    // Stores an answer in every open request of that sender, or only in those for sale ASequencia
+    // when given (a failure is shown in a message box).
+    void logsUpdate(const QString& id, const QString& Resultado, std::optional<qint32> ASequencia = std::nullopt);
 
     // Where replies go: the identifier of the sender being handled.
     TtdUserLink MyChatId() const;

@@ -148,6 +148,16 @@ TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, const
                      {{QStringLiteral(":Resultado"), AResultado}, {QStringLiteral(":id"), AId}});
 }
 
+TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, qint32 ASequencia,
+                                    const QString& AResultado)
+{
+    TSqlStatement doRemetente = ResponderSolicitacoes(AEngine, AId, AResultado);
+    doRemetente.Text += sqlServer(AEngine) ? QStringLiteral(" and sequencia = :sequencia")
+                                           : QStringLiteral(" AND Sequencia = :sequencia");
+    doRemetente.Params.append({QStringLiteral(":sequencia"), ASequencia});
+    return doRemetente;
+}
+
 TSqlStatement FilialParametros(TDbEngine AEngine)
 {
     return statement(sqlServer(AEngine) ? QStringLiteral("Select Ordem_Filial From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;")

@@ -19,6 +19,10 @@ TSqlStatement InserirId(TDbEngine AEngine, const QString& AId, const QString& AN
 TSqlStatement AbrirSolicitacao(TDbEngine AEngine, const QString& AId, qint32 ASequencia);
 // Stores the answer in every open request of that sender, with the server's current time.
 TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, const QString& AResultado);
+// The same, only in the open requests of that sender for this sale: a request left open (its
+// lookup failed, or the program ended before answering it) never gets another sale's answer.
+TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, qint32 ASequencia,
+                                    const QString& AResultado);
 
 // --- sale lookup
 // Field "Ordem_Filial" of the parameters row: the branch whose sales are searched.

@@ -401,6 +401,31 @@ TEST_F(BotLogica, MissingBranchIsReportedAndTheRequestStaysOpen)
     }
 }
 
+TEST_F(BotLogica, ARequestLeftOpenGetsOnlyItsOwnSalesAnswer)
+{
+    Register(kAna, true);
+    Exec(QStringLiteral("UPDATE DV_Telegram_Paramentros_Gerais SET Ordem_Filial = NULL"));
+    Say(kAna, std::to_string(BaseDemo::kVendaEmAberto)); // the lookup fails: the request stays open
+    Exec(QStringLiteral("UPDATE DV_Telegram_Paramentros_Gerais SET Ordem_Filial = %1").arg(BaseDemo::kFilialMatriz));
+    Say(kAna, std::to_string(BaseDemo::kVendaCompleta));
+    auto rows = RequestRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].Respondido) << rows[0].Resultado.toStdString();
+    EXPECT_EQ(rows[1].Resultado, QString::fromUtf8(kResultadoCompleta));
+
+    // Asked again, that sale's answer closes both of its requests.
+    Say(kAna, std::to_string(BaseDemo::kVendaEmAberto));
+    rows = RequestRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].Respondido);
+    EXPECT_TRUE(rows[0].Resultado.contains(QStringLiteral("CLIENTE : Maria Oliveira Santos")));
+    EXPECT_EQ(rows[0].Resultado, rows[2].Resultado);
+    EXPECT_EQ(BotSql::ResponderSolicitacoes(TDbEngine::SqlServer, QStringLiteral("42"), 7, QStringLiteral("x")).Text,
+              QStringLiteral(" UPDATE DV_Telegram..DV_Telegram_Solicitacao SET Data_Hora_Respondido = getdate(), "
+                             "Resultado = :Resultado where idchat = :id  and data_hora_Respondido is null"
+                             " and sequencia = :sequencia"));
+}
+
 TEST_F(BotLogica, OneHandlerCallAtATimeKeepsEachReplyWithItsSender)
 {
     Register(kAna, true);

@@ -263,4 +263,48 @@ TEST(CrashRestart, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothing
     EXPECT_EQ(service.Stop(), 0) << service.Output();
 }
 
+// A staff member asks for two sales in a row and the service is killed while the second one is
+// being answered (its request opened, the reply on its way). After the restart both messages come
+// again; every request must end with the answer of its own sale, the one left open included.
+TEST(CrashRestart, KillWhileASaleIsAnsweredLeavesNoRequestWithAnotherSalesAnswer)
+{
+    e2e::DemoFolder demo;
+    FakeBotApi api;
+    Pendentes pendentes(api);
+    const std::int64_t kAna = 8300001;
+    demo.RegisterAuthorised(kAna, "Ana");
+    const Venda& primeira = kVendas[0];
+    const Venda& segunda = kVendas[1];
+    pendentes.Adicionar(1, UpdateTexto(1, kAna, 10, std::to_string(primeira.Sequencia)));
+    pendentes.Adicionar(2, UpdateTexto(2, kAna, 11, std::to_string(segunda.Sequencia)));
+    // Each reply is held a while: long enough to kill the service with the second one in flight.
+    api.Always("sendMessage", FakeAnswer::Ok(R"({"message_id":1,"date":1700000000,"chat":{"id":1,"type":"private"}})")
+                                  .After(300ms));
+    e2e::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
+
+    service.Start();
+    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() == 2; })) << service.Output();
+    service.Kill();
+    auto log = demo.RequestLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_TRUE(log[0].Answered);
+    EXPECT_FALSE(log[1].Answered) << "the kill came before the second answer was stored";
+
+    service.Start();
+    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() == 4; })) << service.Output();
+    ASSERT_TRUE(Esperar([&] {
+        const auto offsets = pendentes.Offsets();
+        return !offsets.empty() && offsets.back() > 2;
+    }));
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+
+    log = demo.RequestLog();
+    ASSERT_EQ(log.size(), 4u);
+    for (const auto& row : log) {
+        EXPECT_TRUE(row.Answered) << row.RowId;
+        EXPECT_EQ(row.Resultado, row.Sequencia == primeira.Sequencia ? primeira.Resultado : segunda.Resultado)
+            << "request " << row.RowId << " for sale " << row.Sequencia;
+    }
+}
+
 } // namespace
