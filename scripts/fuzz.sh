@@ -2,8 +2,9 @@
 # Fuzzes update parsing and dispatch (fuzz/FuzzUpdates.cpp) with libFuzzer under AddressSanitizer and
 # UndefinedBehaviorSanitizer, starting from the committed corpus fuzz/corpus/.
 # Usage: scripts/fuzz.sh [SECONDS] [--merge]   (default 600 seconds)
-#   --merge  afterwards, adds to fuzz/corpus/ the new inputs that reach code the corpus did not
-#            (libFuzzer's merge), for the replay test to run with every test run.
+#   --merge  afterwards, adds to fuzz/corpus/ the new inputs that reach code edges the corpus did
+#            not (libFuzzer's merge, hit counts ignored so the corpus stays small); the bot tests
+#            replay every file of it (tests/bot/FuzzCorpusReplayTest.cpp).
 # Build folder build-fuzz/; new inputs gather in build-fuzz/corpus/, findings in build-fuzz/artifacts/.
 # Exits non-zero when the fuzzer found something (the crashing input is named in its output).
 set -euo pipefail
@@ -44,6 +45,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   "$build/corpus" fuzz/corpus
 
 if [ "$merge" = 1 ]; then
-  "./$build/fuzz/fuzz_updates" -merge=1 -max_len=8192 fuzz/corpus "$build/corpus"
+  "./$build/fuzz/fuzz_updates" -merge=1 -use_counters=0 -max_len=8192 fuzz/corpus "$build/corpus"
   echo "fuzz/corpus now holds $(ls fuzz/corpus | wc -l) inputs"
 fi
