@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev media-types
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   xvfb xauth
-  clang libclang-rt-14-dev xdotool
+  clang libclang-rt-14-dev xdotool python3
 )
 missing=()
 for p in "${packages[@]}"; do
