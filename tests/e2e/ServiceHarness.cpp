@@ -317,10 +317,15 @@ void ServiceHarness::ReadOutput(int AFd)
             FLines.push_back(pending);
         pid = FPid;
     }
+    // Waited for without reaping first: until FRunning is false, Signal may still use the pid,
+    // which must not have been handed to another process by then.
+    siginfo_t info{};
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    std::lock_guard guard(FLock);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    std::lock_guard guard(FLock);
     FExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
     FRunning = false;
     FChanged.notify_all();
