@@ -63,6 +63,15 @@ void TGerenciadorTabela::CriarTabelas(const QString& Base)
             FSchemaBuilder->UpdateTable(code, Base, tabela.Nome);
         }
     }
+    // Storing an answer looks up the sender's open requests; without an index that reads the whole
+    // request log, which only grows. SQL Server keeps IdChat as varchar(max), which cannot be an
+    // index key, so only the embedded engine gets one.
+    if (FConexao->Engine() == TDbEngine::Sqlite) {
+        FConexao->UsarBase(Base);
+        FConexao->Run(QStringLiteral("CREATE INDEX IF NOT EXISTS DV_Telegram_Solicitacao_Abertas "
+                                     "ON DV_Telegram_Solicitacao (IdChat, Sequencia) "
+                                     "WHERE Data_Hora_Respondido IS NULL"));
+    }
 }
 
 void TGerenciadorTabela::CriarTabelaReportBuild(const QString& Base)

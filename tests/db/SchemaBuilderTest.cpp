@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 namespace {
 
@@ -222,4 +223,25 @@ TEST(GerenciadorTabela, ReportDesignerTablesCanBeMadeTwice)
     for (const char* table : {"rb_field", "rb_folder", "rb_item", "rb_join", "rb_table", "DV_Atualizacoes_Tabelas"})
         EXPECT_TRUE(tables.contains(QString::fromLatin1(table))) << table;
     EXPECT_EQ(db.Column(QStringLiteral("SELECT Tabela FROM DV_Atualizacoes_Tabelas")), QStringList{"rb_field"});
+}
+
+TEST(GerenciadorTabela, StoringAnAnswerFindsTheSendersOpenRequestsByIndex)
+{
+    SqliteDb db;
+    TGerenciadorTabela(db.Conexao).CriarTabelas(kBase);
+    // A dropped column rebuilds the table, which drops its indexes: the next start brings it back.
+    db.Exec(QStringLiteral("ALTER TABLE DV_Telegram_Solicitacao DROP COLUMN Data_Hora"));
+    TGerenciadorTabela(db.Conexao).CriarTabelas(kBase);
+
+    QSqlQuery query(db.Conexao->Database());
+    ASSERT_TRUE(query.exec(QStringLiteral(
+        "EXPLAIN QUERY PLAN UPDATE DV_Telegram_Solicitacao SET Resultado = 'x' "
+        "WHERE IdChat = '42' AND Data_Hora_Respondido IS NULL AND Sequencia = 7")));
+    QString plan;
+    while (query.next())
+        plan += query.value(3).toString() + QLatin1Char(';');
+    EXPECT_EQ(db.Column(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                       "AND name = 'DV_Telegram_Solicitacao_Abertas'")),
+              QStringList{"1"});
+    EXPECT_TRUE(plan.contains(QLatin1String("USING INDEX DV_Telegram_Solicitacao_Abertas"))) << qPrintable(plan);
 }
