@@ -240,25 +240,70 @@ void TBotLogica::recebendoId(std::int64_t Id, const QString& Nome)
 
 void TBotLogica::Logs(const QString& id, qint32 sequencia)
 {
-    std::lock_guard lock(FLock);
-    try {
-        auto& conexao = Conexao();
-        conexao.Run(BotSql::AbrirSolicitacao(conexao.Engine(), id, sequencia));
-    } catch (const EDatabaseError& e) {
-        Console().ShowMessage(e.Message());
-    }
+    Registrar({true, id, sequencia, {}, QDateTime::currentDateTime()});
 }
 
 void TBotLogica::logsUpdate(const QString& id, const QString& Resultado, std::optional<qint32> ASequencia)
 {
+    Registrar({false, id, ASequencia, Resultado, QDateTime::currentDateTime()});
+}
+
+void TBotLogica::Registrar(TEscritaLog AEscrita)
+{
     std::lock_guard lock(FLock);
+    // In order: an answer never reaches the database before the request it closes.
+    QString erro;
+    if (!GravarPendentes(&erro)) {
+        Console().ShowMessage(erro);
+        FPendentes.push_back(std::move(AEscrita));
+        return;
+    }
     try {
         auto& conexao = Conexao();
-        conexao.Run(ASequencia ? BotSql::ResponderSolicitacoes(conexao.Engine(), id, *ASequencia, Resultado)
-                               : BotSql::ResponderSolicitacoes(conexao.Engine(), id, Resultado));
+        if (AEscrita.Abertura)
+            conexao.Run(BotSql::AbrirSolicitacao(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia));
+        else if (AEscrita.Sequencia)
+            conexao.Run(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia,
+                                                      AEscrita.Resultado));
+        else
+            conexao.Run(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, AEscrita.Resultado));
     } catch (const EDatabaseError& e) {
         Console().ShowMessage(e.Message());
+        FPendentes.push_back(std::move(AEscrita));
     }
+}
+
+bool TBotLogica::GravarPendentes()
+{
+    return GravarPendentes(nullptr);
+}
+
+bool TBotLogica::GravarPendentes(QString* AErro)
+{
+    std::lock_guard lock(FLock);
+    try {
+        while (!FPendentes.empty()) {
+            const TEscritaLog& escrita = FPendentes.front();
+            auto& conexao = Conexao();
+            conexao.Run(escrita.Abertura ? BotSql::AbrirSolicitacaoEm(conexao.Engine(), escrita.Id,
+                                                                      *escrita.Sequencia, escrita.Quando)
+                                         : BotSql::ResponderSolicitacoesEm(conexao.Engine(), escrita.Id,
+                                                                           escrita.Sequencia, escrita.Resultado,
+                                                                           escrita.Quando));
+            FPendentes.pop_front();
+        }
+    } catch (const EDatabaseError& e) {
+        if (AErro)
+            *AErro = e.Message();
+        return false;
+    }
+    return true;
+}
+
+std::size_t TBotLogica::Pendentes() const
+{
+    std::lock_guard lock(FLock);
+    return FPendentes.size();
 }
 
 void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)

@@ -16,7 +16,10 @@
 // - the branch and the number reach the sale statements as bound parameters, and a missing
 //   branch or a failing lookup is reported in the error box instead of ending the polling;
 // - messages without a sender or written by a bot (the bot's own message that a callback query
-//   carries) are not handled as a staff member's message.
+//   carries) are not handled as a staff member's message;
+// - a request-log write that the database refuses (locked by another program, out of reach) is
+//   shown and kept, then made, in order and with the time it happened, before the next write of
+//   the log or when the bot stops: no request goes missing from the log.
 //
 // One handler call runs at a time: the polling thread and the manager's inactivity watcher may
 // raise events together, and both share MyChatId and the database connection.
@@ -28,9 +31,11 @@
 #include "TTelegram.Types.h"
 #include "TTelegram.Types.Values.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <memory>
@@ -79,10 +84,31 @@ public:
     // when given (a failure is shown in a message box).
     void logsUpdate(const QString& id, const QString& Resultado, std::optional<qint32> ASequencia = std::nullopt);
 
+    // Makes the request-log writes kept while the database refused them, oldest first; true when
+    // none is left (the rest stays kept when the database still refuses).
+    bool GravarPendentes();
+    // How many request-log writes are kept.
+    std::size_t Pendentes() const;
+
     // Where replies go: the identifier of the sender being handled.
     TtdUserLink MyChatId() const;
 
 private:
+    // A write of the request log: opening a request, or storing an answer in the sender's open
+    // requests (of one sale when Sequencia is given), at the time it happened.
+    struct TEscritaLog {
+        bool Abertura = false;
+        QString Id;
+        std::optional<qint32> Sequencia;
+        QString Resultado;
+        QDateTime Quando;
+    };
+    // Makes the write after the kept ones; keeps it when the database refuses it (shown in a
+    // message box).
+    void Registrar(TEscritaLog AEscrita);
+    // GravarPendentes, with the database's refusal in AErro.
+    bool GravarPendentes(QString* AErro);
+
     IBotConsole& Console();
     TConexao& Conexao();
     // Sends a text to MyChatId with the Markdown parse mode; failures come out as exceptions.
@@ -103,4 +129,6 @@ private:
     // Per chat, the highest message identifier handled: message identifiers only grow within a
     // chat, and a repeat always carries a message handled before.
     std::map<std::int64_t, std::int64_t> FUltimaMensagem;
+    // Request-log writes the database refused, oldest first.
+    std::deque<TEscritaLog> FPendentes;
 };

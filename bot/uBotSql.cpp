@@ -158,6 +158,45 @@ TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, qint3
     return doRemetente;
 }
 
+namespace {
+
+// SQL Server takes the date-time itself; the embedded engine stores its text.
+QVariant quando(TDbEngine AEngine, const QDateTime& AQuando)
+{
+    return sqlServer(AEngine) ? QVariant(AQuando) : QVariant(DateTimeToSqliteText(AQuando));
+}
+
+} // namespace
+
+TSqlStatement AbrirSolicitacaoEm(TDbEngine AEngine, const QString& AId, qint32 ASequencia, const QDateTime& AQuando)
+{
+    return statement(sqlServer(AEngine)
+                         ? QStringLiteral("INSERT INTO DV_Telegram..DV_Telegram_Solicitacao (IdChat, Sequencia, Data_Hora) "
+                                          "VALUES (:Id, :sequencia, :Data_Hora)")
+                         : QStringLiteral("INSERT INTO DV_Telegram_Solicitacao (IdChat, Sequencia, Data_Hora) "
+                                          "VALUES (:Id, :sequencia, :Data_Hora)"),
+                     {{QStringLiteral(":Id"), AId},
+                      {QStringLiteral(":sequencia"), ASequencia},
+                      {QStringLiteral(":Data_Hora"), quando(AEngine, AQuando)}});
+}
+
+TSqlStatement ResponderSolicitacoesEm(TDbEngine AEngine, const QString& AId, std::optional<qint32> ASequencia,
+                                      const QString& AResultado, const QDateTime& AQuando)
+{
+    QString text = QStringLiteral("UPDATE %1 SET Data_Hora_Respondido = :Data_Hora, Resultado = :Resultado "
+                                  "WHERE IdChat = :id AND Data_Hora_Respondido IS NULL")
+                       .arg(sqlServer(AEngine) ? QStringLiteral("DV_Telegram..DV_Telegram_Solicitacao")
+                                               : QStringLiteral("DV_Telegram_Solicitacao"));
+    QList<QPair<QString, QVariant>> params{{QStringLiteral(":Data_Hora"), quando(AEngine, AQuando)},
+                                           {QStringLiteral(":Resultado"), AResultado},
+                                           {QStringLiteral(":id"), AId}};
+    if (ASequencia) {
+        text += QStringLiteral(" AND Sequencia = :sequencia");
+        params.append({QStringLiteral(":sequencia"), *ASequencia});
+    }
+    return statement(text, std::move(params));
+}
+
 TSqlStatement FilialParametros(TDbEngine AEngine)
 {
     return statement(sqlServer(AEngine) ? QStringLiteral("Select Ordem_Filial From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;")

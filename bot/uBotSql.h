@@ -6,7 +6,10 @@
 // database is attached as M5_Real. Every value is bound by name.
 #include "uDialect.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace BotSql {
 
@@ -23,6 +26,12 @@ TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, const
 // lookup failed, or the program ended before answering it) never gets another sale's answer.
 TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, qint32 ASequencia,
                                     const QString& AResultado);
+// The same two writes at a time given instead of the server's clock: a write that the database
+// refused for a while (locked, out of reach) is made later with the time it happened.
+TSqlStatement AbrirSolicitacaoEm(TDbEngine AEngine, const QString& AId, qint32 ASequencia,
+                                 const QDateTime& AQuando);
+TSqlStatement ResponderSolicitacoesEm(TDbEngine AEngine, const QString& AId, std::optional<qint32> ASequencia,
+                                      const QString& AResultado, const QDateTime& AQuando);
 
 // --- sale lookup
 // Field "Ordem_Filial" of the parameters row: the branch whose sales are searched.

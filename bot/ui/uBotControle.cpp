@@ -167,6 +167,11 @@ void TBotControle::Parar()
         SetErros(QStringLiteral("Erro:") + textOf(e));
         FView.MostrarStatus(TStatusBot::FalhaParar);
     }
+    // Request-log writes the database refused while the bot ran are made now that it is quiet.
+    if (!FLogica->GravarPendentes())
+        FView.MostrarMensagem(QStringLiteral("%1 registro(s) de solicitação ainda não gravado(s): o banco de dados "
+                                             "DV_Telegram não aceita gravações")
+                                  .arg(FLogica->Pendentes()));
 }
 
 void TBotControle::Verificar()

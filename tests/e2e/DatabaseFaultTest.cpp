@@ -1,0 +1,253 @@
+// Faults of the embedded databases met by the running service: another program holds a lock on a
+// database file for a while in the middle of a run, as an administrator's database tool with
+// unsaved edits does on the bot's database, or the retail product writing on its own.
+//
+// The service must say clearly what is wrong, work again once the lock is gone, and lose no row of
+// the request log.
+#include "FakeBotApi.h"
+#include "ServiceHarness.h"
+#include "SuiteDemoTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Another program's connection to a database file holding a lock from Take() until Release() (or
+// its end). Used on the thread that made it.
+class ForeignLock {
+public:
+    explicit ForeignLock(const std::string& AFile)
+    {
+        static std::atomic<int> serial{0};
+        FName = QStringLiteral("foreign_lock_%1").arg(++serial);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
+        db.setDatabaseName(QString::fromStdString(AFile));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+    }
+    ~ForeignLock()
+    {
+        Release();
+        {
+            QSqlDatabase db = QSqlDatabase::database(FName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(FName);
+    }
+    ForeignLock(const ForeignLock&) = delete;
+    ForeignLock& operator=(const ForeignLock&) = delete;
+
+    // ABegin: "BEGIN IMMEDIATE" keeps other writers out, "BEGIN EXCLUSIVE" (outside WAL mode)
+    // keeps readers out too.
+    void Take(const QString& ABegin)
+    {
+        QSqlQuery query(QSqlDatabase::database(FName, false));
+        if (!query.exec(ABegin))
+            throw std::runtime_error(query.lastError().text().toStdString());
+        FHeld = true;
+    }
+    void Release()
+    {
+        if (!FHeld)
+            return;
+        QSqlQuery query(QSqlDatabase::database(FName, false));
+        query.exec(QStringLiteral("ROLLBACK"));
+        FHeld = false;
+    }
+
+private:
+    QString FName;
+    bool FHeld = false;
+};
+
+bool WaitFor(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout)
+{
+    const auto deadline = Clock::now() + ATimeout;
+    while (!APredicate()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+const e2e::texts::Venda& Venda(int ASequencia)
+{
+    return *std::find_if(e2e::texts::kVendas.begin(), e2e::texts::kVendas.end(),
+                         [&](const auto& AVenda) { return AVenda.Sequencia == ASequencia; });
+}
+
+std::size_t RepliesTo(const FakeBotApi& AApi, std::int64_t AChat, const std::string& AText)
+{
+    std::size_t count = 0;
+    for (const FakeRequest& r : AApi.RequestsFor("sendMessage"))
+        if (r.Field("chat_id") == std::to_string(AChat) && r.Field("text") == AText)
+            ++count;
+    return count;
+}
+
+std::string Describe(const std::vector<e2e::LoggedRequest>& ARows)
+{
+    std::string text;
+    for (const auto& row : ARows)
+        text += std::to_string(row.Sequencia) + " " + row.IdChat + (row.Answered ? " answered: " : " open: ")
+                + row.Resultado.substr(0, 40) + "\n";
+    return text;
+}
+
+constexpr std::int64_t kAna = 6101;
+constexpr std::int64_t kBruno = 6102;
+
+class DatabaseFault : public ::testing::Test {
+protected:
+    struct App {
+        App() { e2e::EnsureApp(); }
+    } FApp;
+    e2e::DemoFolder FDemo;
+    FakeBotApi FApi;
+    FakeUpdates FUpdates{FApi};
+    e2e::ServiceHarness FService{FDemo, FApi.BaseUrl(), {}, e2e::texts::kLocalePtBr};
+
+    void SetUp() override
+    {
+        FDemo.RegisterAuthorised(kAna, "Ana");
+        FDemo.RegisterAuthorised(kBruno, "Bruno");
+        FService.Start();
+        ASSERT_TRUE(FService.WaitUntilActive()) << FService.Output();
+    }
+
+    // A staff member asks for a sale and the Markdown reply comes back.
+    ::testing::AssertionResult AskAndGet(std::int64_t AStaff, int ASequencia, std::chrono::milliseconds ATimeout)
+    {
+        const std::size_t before = RepliesTo(FApi, AStaff, Venda(ASequencia).Resposta);
+        FUpdates.AddText(AStaff, "Staff", std::to_string(ASequencia));
+        if (WaitFor([&] { return RepliesTo(FApi, AStaff, Venda(ASequencia).Resposta) > before; }, ATimeout))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no reply to " << ASequencia << "\n" << FService.Output();
+    }
+};
+
+TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
+{
+    ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaEmAberto, 15s));
+    const std::size_t faultLine = FService.LineCount();
+
+    // Another program starts a write transaction on DV_Telegram and keeps it for 25 s: the bot can
+    // read (who is authorised, the branch) but cannot write the request log.
+    {
+        ForeignLock lock(FDemo.BotDatabase());
+        lock.Take(QStringLiteral("BEGIN IMMEDIATE"));
+        const auto taken = Clock::now();
+        EXPECT_TRUE(AskAndGet(kAna, BaseDemo::kVendaCompleta, 25s));
+        FUpdates.AddText(kBruno, "Bruno", "999999");
+        EXPECT_TRUE(FService.WaitForLine("database is locked", 25s, faultLine)) << FService.Output();
+        std::this_thread::sleep_until(taken + 25s);
+        ASSERT_TRUE(FService.Running()) << FService.Output();
+    }
+
+    // Back to normal: the next request is answered at once, and every request asked meanwhile has
+    // its row, closed with its own answer.
+    ASSERT_TRUE(AskAndGet(kBruno, BaseDemo::kVendaPagaAMais, 30s));
+    EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, e2e::texts::kNaoEncontrada) == 1; }, 30s));
+    std::vector<e2e::LoggedRequest> rows;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            rows = FDemo.RequestLog();
+            return rows.size() == 4 && FDemo.OpenRequests() == 0;
+        },
+        15s))
+        << Describe(rows) << FService.Output();
+    const auto row = [&](int ASequencia, std::int64_t AStaff) -> const e2e::LoggedRequest* {
+        for (const auto& r : rows)
+            if (r.Sequencia == ASequencia && r.IdChat == std::to_string(AStaff))
+                return &r;
+        return nullptr;
+    };
+    for (const auto& [sequencia, staff, resultado] :
+         {std::tuple{BaseDemo::kVendaEmAberto, kAna, Venda(BaseDemo::kVendaEmAberto).Resultado},
+          std::tuple{BaseDemo::kVendaCompleta, kAna, Venda(BaseDemo::kVendaCompleta).Resultado},
+          std::tuple{999999, kBruno, e2e::texts::kNaoEncontrada},
+          std::tuple{BaseDemo::kVendaPagaAMais, kBruno, Venda(BaseDemo::kVendaPagaAMais).Resultado}}) {
+        const auto* r = row(sequencia, staff);
+        ASSERT_NE(r, nullptr) << "request " << sequencia << " lost\n" << Describe(rows);
+        EXPECT_TRUE(r->Answered) << sequencia;
+        EXPECT_EQ(r->Resultado, resultado) << sequencia;
+    }
+    // Every request kept the time it was asked, not the time it could be written.
+    EXPECT_EQ(FDemo.Count("SELECT COUNT(*) FROM DV_Telegram_Solicitacao WHERE Data_Hora > Data_Hora_Respondido"), 0);
+    EXPECT_EQ(FService.Stop(), 0) << FService.Output();
+}
+
+TEST_F(DatabaseFault, RowsKeptWhileLockedAreWrittenWhenTheServiceStops)
+{
+    {
+        ForeignLock lock(FDemo.BotDatabase());
+        lock.Take(QStringLiteral("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaCompleta, 25s));
+        // Opening the request and storing its answer were both refused and kept.
+        ASSERT_TRUE(FService.WaitForLines("database is locked", 2, 25s)) << FService.Output();
+        EXPECT_TRUE(FDemo.RequestLog().empty());
+    }
+    // Nobody writes again before the stop: the stop writes what was kept.
+    EXPECT_EQ(FService.Stop(), 0) << FService.Output();
+    const auto rows = FDemo.RequestLog();
+    ASSERT_EQ(rows.size(), 1u) << Describe(rows) << FService.Output();
+    EXPECT_EQ(rows[0].Sequencia, BaseDemo::kVendaCompleta);
+    EXPECT_TRUE(rows[0].Answered);
+    EXPECT_EQ(rows[0].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
+}
+
+// The retail product holds an exclusive lock on its database: sales cannot be read for a while.
+TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhile)
+{
+    ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaEmAberto, 15s));
+    const std::size_t faultLine = FService.LineCount();
+    {
+        ForeignLock lock(FDemo.RetailDatabase());
+        lock.Take(QStringLiteral("BEGIN EXCLUSIVE"));
+        const auto taken = Clock::now();
+        FUpdates.AddText(kAna, "Ana", std::to_string(BaseDemo::kVendaCompleta));
+        // The operator is told which lookup failed and why.
+        EXPECT_TRUE(FService.WaitForLine("Erros: Erro ao buscar a sequência 1001: database is locked", 20s, faultLine))
+            << FService.Output();
+        // What needs no sale still works.
+        FUpdates.AddText(kBruno, "Bruno", "oi");
+        EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, e2e::texts::kDigite) == 1; }, 15s))
+            << FService.Output();
+        std::this_thread::sleep_until(taken + 20s);
+        ASSERT_TRUE(FService.Running()) << FService.Output();
+    }
+    // The request asked during the lock is still in the log, waiting for its answer.
+    auto rows = FDemo.RequestLog();
+    ASSERT_EQ(rows.size(), 2u) << Describe(rows);
+    EXPECT_EQ(rows[1].Sequencia, BaseDemo::kVendaCompleta);
+    EXPECT_FALSE(rows[1].Answered);
+
+    // Asked again once the retail database is readable: answered, and both requests closed with it.
+    ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaCompleta, 35s));
+    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s));
+    rows = FDemo.RequestLog();
+    ASSERT_EQ(rows.size(), 3u) << Describe(rows);
+    EXPECT_EQ(rows[0].Resultado, Venda(BaseDemo::kVendaEmAberto).Resultado);
+    EXPECT_EQ(rows[1].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
+    EXPECT_EQ(rows[2].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
+    EXPECT_EQ(FService.Stop(), 0) << FService.Output();
+}
+
+} // namespace
