@@ -1,0 +1,204 @@
+// Faults of the Bot API met by the running service: the built program on a demo folder against the
+// fake Bot API server, with staff members writing before, during and after each fault.
+//
+// Every case expects the same of the service: it neither crashes nor hangs, the operator sees the
+// failure (with the bot token kept out of it), the bot answers again within 30 seconds of the
+// fault's end (the watchdog's period), and every message a staff member sent during the fault is
+// answered after it, exactly once.
+#include "FakeBotApi.h"
+#include "ServiceHarness.h"
+#include "uBaseDemo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The watchdog restarts the bot at most 30 s after a failure; a little more for a loaded machine.
+constexpr auto kRecoveryLimit = 30s;
+constexpr auto kRecoverySlack = 2s;
+
+struct Staff {
+    std::int64_t Id;
+    std::string Name;
+};
+const Staff kAna{5101, "Ana"};
+const Staff kBruno{5102, "Bruno"};
+const Staff kCarla{5103, "Carla"};
+
+// A message a staff member sends and a piece of the reply it must get.
+struct Sent {
+    Staff From;
+    std::string Text;
+    std::string Reply;
+};
+
+const std::string kResumo = "*DATA DA VENDA*";
+const std::string kNaoEncontrada = "Sequência de venda não encontrada";
+const std::string kDigite = "Digite uma sequência";
+
+// sendMessage requests to AChat whose text holds APiece.
+std::size_t Replies(const FakeBotApi& AApi, std::int64_t AChat, const std::string& APiece)
+{
+    std::size_t count = 0;
+    for (const FakeRequest& r : AApi.RequestsFor("sendMessage"))
+        if (r.Field("chat_id") == std::to_string(AChat) && r.Field("text").find(APiece) != std::string::npos)
+            ++count;
+    return count;
+}
+
+bool WaitFor(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout)
+{
+    const auto deadline = Clock::now() + ATimeout;
+    while (!APredicate()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+double Seconds(Clock::duration ADuration)
+{
+    return std::chrono::duration<double>(ADuration).count();
+}
+
+// One fault: how it begins and ends on the server, how long it lasts, and a piece of the error the
+// operator must see.
+struct FaultCase {
+    const char* Name;
+    std::function<void(FakeBotApi&)> Begin;
+    std::function<void(FakeBotApi&)> End;
+    std::chrono::seconds Duration;
+    std::string Error;
+};
+
+void PrintTo(const FaultCase& ACase, std::ostream* AOut)
+{
+    *AOut << ACase.Name;
+}
+
+void ClearFault(FakeBotApi& AApi)
+{
+    AApi.ClearFault();
+    AApi.ReleaseHeld();
+}
+
+const FaultCase kCases[] = {
+    // The Bot API host unreachable for a minute: two watchdog restarts fail before it returns.
+    {"ConnectionRefusedFor60s", [](FakeBotApi& api) { api.StopListening(); },
+     [](FakeBotApi& api) { api.ListenAgain(); }, 60s, "(12029)"},
+    // Requests accepted and never answered: the client gives up after 30 s without progress
+    // (about 36 s after the request was sent, as the transfer's speed is averaged over seconds).
+    {"RequestHangs", [](FakeBotApi& api) { api.SetFault(FakeAnswer::Hang()); }, ClearFault, 45s, "(12002)"},
+    {"ServerError5xx",
+     [](FakeBotApi& api) { api.SetFault(FakeAnswer::Error(500, "Internal Server Error")); }, ClearFault, 8s,
+     "500 - Internal Server Error"},
+    // A proxy in front of the Bot API answering with its own error page.
+    {"HtmlPage", [](FakeBotApi& api) { api.SetFault(FakeAnswer::Html(502)); }, ClearFault, 8s,
+     "HTTP 502 Bad Gateway"},
+    // Plain text that echoes the request line, token included: shown, but never the token.
+    {"BodyNotJson",
+     [](FakeBotApi& api) {
+         api.SetFault(FakeAnswer::Raw(200, "text/plain", "upstream connect error: POST /bot" + e2e::kToken));
+     },
+     ClearFault, 8s, "upstream connect error"},
+    // Another instance polls with the same token: only getUpdates is refused.
+    {"Conflict409",
+     [](FakeBotApi& api) {
+         api.SetFault(FakeAnswer::Error(409, "Conflict: terminated by other getUpdates request; make sure that "
+                                             "only one bot instance is running"),
+                      "getUpdates");
+     },
+     ClearFault, 8s, "409 - Conflict"},
+    // Flood control on every method.
+    {"TooManyRequests429", [](FakeBotApi& api) { api.SetFault(FakeAnswer::TooManyRequests(5)); }, ClearFault, 8s,
+     "429 - Too Many Requests: retry after 5"},
+};
+
+class BotApiFault : public ::testing::TestWithParam<FaultCase> {
+protected:
+    struct App {
+        App() { e2e::EnsureApp(); }
+    } FApp;
+    e2e::DemoFolder FDemo;
+    FakeBotApi FApi;
+    FakeUpdates FUpdates{FApi};
+    e2e::ServiceHarness FService{FDemo, FApi.BaseUrl()};
+
+    void Send(const Sent& AMessage) { FUpdates.AddText(AMessage.From.Id, AMessage.From.Name, AMessage.Text); }
+    bool Answered(const std::vector<Sent>& AMessages) const
+    {
+        for (const Sent& m : AMessages)
+            if (Replies(FApi, m.From.Id, m.Reply) == 0)
+                return false;
+        return true;
+    }
+};
+
+TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
+{
+    const FaultCase& fault = GetParam();
+    for (const Staff& s : {kAna, kBruno, kCarla})
+        FDemo.RegisterAuthorised(s.Id, s.Name);
+    FService.Start();
+    ASSERT_TRUE(FService.WaitUntilActive()) << FService.Output();
+
+    // Working before the fault.
+    const std::vector<Sent> before{{kAna, std::to_string(BaseDemo::kVendaEmAberto), kResumo}};
+    Send(before.front());
+    ASSERT_TRUE(WaitFor([&] { return Answered(before); }, 15s)) << FService.Output();
+    FApi.ClearRequests();
+    const std::size_t faultLine = FService.LineCount();
+
+    // The fault; staff keep writing while it lasts.
+    const auto begun = Clock::now();
+    fault.Begin(FApi);
+    const std::vector<Sent> during{{kAna, std::to_string(BaseDemo::kVendaCompleta), kResumo},
+                                   {kBruno, "999999", kNaoEncontrada},
+                                   {kCarla, "oi", kDigite}};
+    for (const Sent& m : during) {
+        Send(m);
+        std::this_thread::sleep_for(fault.Duration / 4);
+    }
+    std::this_thread::sleep_until(begun + fault.Duration);
+    ASSERT_TRUE(FService.Running()) << FService.Output();
+    EXPECT_GE(FService.CountLines("Erros: Erro:", faultLine), 1u) << FService.Output();
+
+    const auto ended = Clock::now();
+    fault.End(FApi);
+    ASSERT_TRUE(WaitFor([&] { return Answered(during); }, kRecoveryLimit + kRecoverySlack + 10s))
+        << "not answered after the fault\n" << FService.Output();
+    const auto recovery = Clock::now() - ended;
+    EXPECT_LE(recovery, kRecoveryLimit + kRecoverySlack) << FService.Output();
+    std::printf("[ fault    ] %s: answered again %.1f s after the fault's end\n", fault.Name, Seconds(recovery));
+
+    // Nothing answered twice, nothing left open, the failure shown without the token.
+    for (const Sent& m : during)
+        EXPECT_EQ(Replies(FApi, m.From.Id, m.Reply), 1u) << m.From.Name << "\n" << FService.Output();
+    EXPECT_EQ(FDemo.OpenRequests(), 0);
+    EXPECT_EQ(FDemo.RequestLog().size(), 3u);
+    const auto errors = FService.LinesWith("Erros: Erro:", faultLine);
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [&](const std::string& l) { return l.find(fault.Error) != std::string::npos; }))
+        << FService.Output();
+    EXPECT_EQ(FService.Output().find(e2e::kToken), std::string::npos) << FService.Output();
+    EXPECT_EQ(FService.Output().find(e2e::kToken.substr(e2e::kToken.find(':') + 1)), std::string::npos);
+
+    EXPECT_EQ(FService.Stop(), 0) << FService.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BotApiFault, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& AInfo) { return AInfo.param.Name; });
+
+} // namespace
