@@ -24,9 +24,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The watchdog restarts the bot at most 30 s after a failure; a little more for a loaded machine.
+// The watchdog restarts the bot at most 30 s after a failure. When a fault ends just after a tick
+// that found it still there, the next tick comes 30 s later; its timer may fire up to 5 % late
+// (1.5 s), and the first poll and the replies take a moment more on a loaded machine.
 constexpr auto kRecoveryLimit = 30s;
-constexpr auto kRecoverySlack = 2s;
+constexpr auto kRecoverySlack = 4s;
 
 struct Staff {
     std::int64_t Id;
