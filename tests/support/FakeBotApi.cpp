@@ -174,11 +174,12 @@ void FakeBotApi::Listen(int APort)
     server->set_tcp_nodelay(true);
 
     const auto respond = [this](FakeRequest request, httplib::Response& res) {
-        Record(request);
+        const std::uint64_t serial = Record(request);
         const FakeAnswer answer = Decide(request);
         bool broken = false;
         if (answer.Delay.count() > 0)
             broken = !Wait(answer.Delay);
+        Answered(serial, answer.DropConnection || broken ? 0 : answer.Status);
         res.status = answer.Status;
         for (const auto& [name, value] : answer.Headers)
             res.set_header(name.c_str(), value);
@@ -390,15 +391,29 @@ FakeAnswer FakeBotApi::Decide(const FakeRequest& ARequest)
     return FDefault;
 }
 
-void FakeBotApi::Record(FakeRequest ARequest)
+std::uint64_t FakeBotApi::Record(FakeRequest ARequest)
 {
+    std::uint64_t serial;
     {
         std::lock_guard lock(FLock);
+        serial = ++FSerial;
+        ARequest.Serial = serial;
         FConnections.emplace(ARequest.RemoteAddress, ARequest.RemotePort);
         if (FRecording)
             FRequests.push_back(std::move(ARequest));
     }
     FChanged.notify_all();
+    return serial;
+}
+
+void FakeBotApi::Answered(std::uint64_t ASerial, int AStatus)
+{
+    std::lock_guard lock(FLock);
+    for (auto it = FRequests.rbegin(); it != FRequests.rend(); ++it)
+        if (it->Serial == ASerial) {
+            it->AnsweredStatus = AStatus;
+            break;
+        }
 }
 
 bool FakeBotApi::Wait(std::chrono::milliseconds ADelay)

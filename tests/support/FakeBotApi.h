@@ -58,6 +58,10 @@ struct FakeRequest {
     std::vector<FakeFilePart> Files;                          // file parts, in order
     std::string RemoteAddress;
     int RemotePort = 0; // the client's port: equal ports mean the connection was reused
+    // The HTTP status it was answered with: 0 while it waits for its answer or when the connection
+    // was broken off instead (Drop, Hang).
+    int AnsweredStatus = 0;
+    std::uint64_t Serial = 0; // order of arrival, from 1
 
     bool HasField(const std::string& AName) const;
     // The first text part of that name; empty when there is none.
@@ -151,7 +155,9 @@ public:
 private:
     struct Impl;
     FakeAnswer Decide(const FakeRequest& ARequest);
-    void Record(FakeRequest ARequest);
+    // Keeps the request and gives it its serial number.
+    std::uint64_t Record(FakeRequest ARequest);
+    void Answered(std::uint64_t ASerial, int AStatus);
     // Sleeps for ADelay unless the server stops, stops listening or releases held answers first;
     // true when the whole delay passed.
     bool Wait(std::chrono::milliseconds ADelay);
@@ -168,6 +174,7 @@ private:
     bool FListening = false;
     std::uint64_t FReleases = 0;
     std::size_t FHeld = 0;
+    std::uint64_t FSerial = 0;
     bool FRecording = true;
     std::set<std::pair<std::string, int>> FConnections;
     std::vector<FakeRequest> FRequests;
