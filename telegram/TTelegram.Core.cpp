@@ -7,9 +7,12 @@
 #include "TTelegram.Utils.Json.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 // ---------------------------------------------------------------------------------------------
 // TtdCoreApiBase
@@ -291,6 +294,45 @@ std::string EnvelopeOf(IcuHttpResponse& AResponse)
     throw Exception(message);
 }
 
+// Flood control: the Bot API refuses a call with 429 and tells in parameters.retry_after how many
+// seconds to wait before repeating it. A refused call was not carried out, so repeating it sends
+// nothing twice: short waits are waited out here and the call sent again, up to kMaxFloodWait in
+// all; past that the refusal goes on to the reader like any other. The wait holds the calling
+// thread, as a slow answer would.
+constexpr std::chrono::seconds kMaxFloodWait{30};
+
+std::optional<std::chrono::seconds> FloodWait(const std::string& ABody)
+{
+    if (ABody.find("retry_after") == std::string::npos)
+        return std::nullopt;
+    const auto parsed = tdjson::TryParse(ABody);
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    const auto code = parsed->find("error_code");
+    const auto parameters = parsed->find("parameters");
+    if (code == parsed->end() || !code->is_number_integer() || code->get<std::int64_t>() != 429
+        || parameters == parsed->end() || !parameters->is_object())
+        return std::nullopt;
+    const auto seconds = parameters->find("retry_after");
+    if (seconds == parameters->end() || !seconds->is_number_integer() || seconds->get<std::int64_t>() < 0)
+        return std::nullopt;
+    return std::chrono::seconds(std::min<std::int64_t>(seconds->get<std::int64_t>(), kMaxFloodWait.count() + 1));
+}
+
+template <class Send>
+std::string WaitOutFloodControl(std::string AResult, Send&& ASendAgain)
+{
+    std::chrono::seconds waited{0};
+    while (const auto wait = FloodWait(AResult)) {
+        if (waited + *wait > kMaxFloodWait)
+            break;
+        std::this_thread::sleep_for(*wait);
+        waited += *wait;
+        AResult = ASendAgain();
+    }
+    return AResult;
+}
+
 } // namespace
 
 std::string TtdCoreApi::DoGet()
@@ -323,14 +365,14 @@ std::string TtdCoreApi::Execute()
         if (FHaveFields) {
             // The form is emptied after every POST, a failed one too, so the next call starts clean.
             try {
-                result = DoPost();
+                result = WaitOutFloodControl(DoPost(), [this] { return DoPost(); });
             } catch (...) {
                 ClearParameters();
                 throw;
             }
             ClearParameters();
         } else {
-            result = DoGet();
+            result = WaitOutFloodControl(DoGet(), [this] { return DoGet(); });
         }
     } catch (const std::exception&) {
         result.clear();

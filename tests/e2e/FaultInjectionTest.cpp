@@ -49,12 +49,13 @@ const std::string kResumo = "*DATA DA VENDA*";
 const std::string kNaoEncontrada = "Sequência de venda não encontrada";
 const std::string kDigite = "Digite uma sequência";
 
-// sendMessage requests to AChat whose text holds APiece.
+// sendMessage requests to AChat whose text holds APiece and that the Bot API accepted.
 std::size_t Replies(const FakeBotApi& AApi, std::int64_t AChat, const std::string& APiece)
 {
     std::size_t count = 0;
     for (const FakeRequest& r : AApi.RequestsFor("sendMessage"))
-        if (r.Field("chat_id") == std::to_string(AChat) && r.Field("text").find(APiece) != std::string::npos)
+        if (r.AnsweredStatus == 200 && r.Field("chat_id") == std::to_string(AChat)
+            && r.Field("text").find(APiece) != std::string::npos)
             ++count;
     return count;
 }
@@ -76,7 +77,7 @@ double Seconds(Clock::duration ADuration)
 }
 
 // One fault: how it begins and ends on the server, how long it lasts, and a piece of the error the
-// operator must see.
+// operator must see (none: the client copes with the fault by itself and shows nothing).
 struct FaultCase {
     const char* Name;
     std::function<void(FakeBotApi&)> Begin;
@@ -123,9 +124,12 @@ const FaultCase kCases[] = {
                       "getUpdates");
      },
      ClearFault, 8s, "409 - Conflict"},
-    // Flood control on every method.
-    {"TooManyRequests429", [](FakeBotApi& api) { api.SetFault(FakeAnswer::TooManyRequests(5)); }, ClearFault, 8s,
+    // Flood control on every method for longer than the client waits it out (30 s).
+    {"TooManyRequests429", [](FakeBotApi& api) { api.SetFault(FakeAnswer::TooManyRequests(5)); }, ClearFault, 40s,
      "429 - Too Many Requests: retry after 5"},
+    // Flood control on replies only, for a few seconds: each reply waits as told and goes again.
+    {"TooManyRequests429OnReplies",
+     [](FakeBotApi& api) { api.SetFault(FakeAnswer::TooManyRequests(3), "sendMessage"); }, ClearFault, 6s, ""},
 };
 
 class BotApiFault : public ::testing::TestWithParam<FaultCase> {
@@ -175,7 +179,8 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
     }
     std::this_thread::sleep_until(begun + fault.Duration);
     ASSERT_TRUE(FService.Running()) << FService.Output();
-    EXPECT_GE(FService.CountLines("Erros: Erro:", faultLine), 1u) << FService.Output();
+    if (!fault.Error.empty())
+        EXPECT_GE(FService.CountLines("Erros: Erro:", faultLine), 1u) << FService.Output();
 
     const auto ended = Clock::now();
     fault.End(FApi);
@@ -191,9 +196,12 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
     EXPECT_EQ(FDemo.OpenRequests(), 0);
     EXPECT_EQ(FDemo.RequestLog().size(), 3u);
     const auto errors = FService.LinesWith("Erros: Erro:", faultLine);
-    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
-                            [&](const std::string& l) { return l.find(fault.Error) != std::string::npos; }))
-        << FService.Output();
+    if (fault.Error.empty())
+        EXPECT_TRUE(errors.empty()) << FService.Output();
+    else
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [&](const std::string& l) { return l.find(fault.Error) != std::string::npos; }))
+            << FService.Output();
     EXPECT_EQ(FService.Output().find(e2e::kToken), std::string::npos) << FService.Output();
     EXPECT_EQ(FService.Output().find(e2e::kToken.substr(e2e::kToken.find(':') + 1)), std::string::npos);
 

@@ -188,7 +188,9 @@ TEST_F(Core, ReplyEnvelopeIsReadByTheStandardReader)
         {"ok string", FakeAnswer::Ok(R"("https://t.me/+abc")"), R"("https://t.me/+abc")", {}, 1},
         {"ok false", FakeAnswer::Error(400, "Bad Request: chat not found"), "",
          {"log:6:400 - Bad Request: chat not found|"}, 1},
-        {"too many requests", FakeAnswer::TooManyRequests(5), "", {"log:6:429 - Too Many Requests: retry after 5|"}, 1},
+        // Longer than the core waits out (short waits are repeated, see the end-to-end fault tests).
+        {"too many requests", FakeAnswer::TooManyRequests(45), "", {"log:6:429 - Too Many Requests: retry after 45|"},
+         1},
         // A reply that is not a JSON object failed on the way: it is logged like a transport failure.
         {"html page", FakeAnswer::Html(502), "",
          {"log:6:TTelegramRequestAPI|Resposta inválida da API do Telegram: HTTP 502 Bad Gateway (<html>  <head>"
