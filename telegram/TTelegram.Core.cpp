@@ -298,7 +298,8 @@ std::string EnvelopeOf(IcuHttpResponse& AResponse)
 // seconds to wait before repeating it. A refused call was not carried out, so repeating it sends
 // nothing twice: short waits are waited out here and the call sent again, up to kMaxFloodWait in
 // all; past that the refusal goes on to the reader like any other. The wait holds the calling
-// thread, as a slow answer would.
+// thread, as a slow answer would. A refused poll is not waited out: it loses nothing (its updates
+// come again) and the poller has its own way to try again, while a refused reply would be lost.
 constexpr std::chrono::seconds kMaxFloodWait{30};
 
 std::optional<std::chrono::seconds> FloodWait(const std::string& ABody)
@@ -320,8 +321,10 @@ std::optional<std::chrono::seconds> FloodWait(const std::string& ABody)
 }
 
 template <class Send>
-std::string WaitOutFloodControl(std::string AResult, Send&& ASendAgain)
+std::string WaitOutFloodControl(const std::string& AMethod, std::string AResult, Send&& ASendAgain)
 {
+    if (AMethod == "getUpdates")
+        return AResult;
     std::chrono::seconds waited{0};
     while (const auto wait = FloodWait(AResult)) {
         if (waited + *wait > kMaxFloodWait)
@@ -365,14 +368,14 @@ std::string TtdCoreApi::Execute()
         if (FHaveFields) {
             // The form is emptied after every POST, a failed one too, so the next call starts clean.
             try {
-                result = WaitOutFloodControl(DoPost(), [this] { return DoPost(); });
+                result = WaitOutFloodControl(FMethod, DoPost(), [this] { return DoPost(); });
             } catch (...) {
                 ClearParameters();
                 throw;
             }
             ClearParameters();
         } else {
-            result = WaitOutFloodControl(DoGet(), [this] { return DoGet(); });
+            result = WaitOutFloodControl(FMethod, DoGet(), [this] { return DoGet(); });
         }
     } catch (const std::exception&) {
         result.clear();

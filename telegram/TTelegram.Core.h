@@ -5,8 +5,8 @@
 // after the response reader. A parameter whose value equals its default is not sent. A reply that
 // is not a JSON object (an empty body, a proxy's HTML page, plain text) takes the error path as
 // "Resposta inválida da API do Telegram: HTTP <status> ...", like a transport failure. Flood
-// control (429 with parameters.retry_after) is waited out and the call sent again, up to 30 s of
-// waiting in all; a longer one reaches the reader as a refusal.
+// control (429 with parameters.retry_after) on any call but getUpdates is waited out and the call
+// sent again, up to 30 s of waiting in all; a longer one reaches the reader as a refusal.
 //
 // The bot token is part of the URL. What leaves the request for people (the send hook's URL, the
 // messages of the exceptions it reports) has the token replaced by "<redacted>".

@@ -1,5 +1,6 @@
 // Flood control met by the request core: a 429 refusal with a short retry_after is waited out and
-// the same call sent again; one asking for more than the core waits is reported at once.
+// the same call sent again; one asking for more than the core waits, or a refused poll, is
+// reported at once.
 #include "FakeBotApi.h"
 
 #include "HttpSeam.SystemNet.HttpClient.h"
@@ -68,6 +69,17 @@ TEST_F(FloodControl, ALongerWaitIsReportedAtOnce)
     EXPECT_EQ(FRequest.SetMethod("sendMessage").AddParameter("chat_id", 42, 0, true).Execute(), "");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_EQ(FLogged, std::vector<std::string>{"429 - Too Many Requests: retry after 31"});
+    EXPECT_EQ(FApi.RequestCount(), 1u);
+}
+
+TEST_F(FloodControl, ARefusedPollIsReportedAtOnce)
+{
+    // Its updates come again with the next poll; the poller decides when that is.
+    FApi.Answer(FakeAnswer::TooManyRequests(2));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(FRequest.SetMethod("getUpdates").AddParameter("offset", 5, 0, false).Execute(), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_EQ(FLogged, std::vector<std::string>{"429 - Too Many Requests: retry after 2"});
     EXPECT_EQ(FApi.RequestCount(), 1u);
 }
 

@@ -124,8 +124,9 @@ const FaultCase kCases[] = {
                       "getUpdates");
      },
      ClearFault, 8s, "409 - Conflict"},
-    // Flood control on every method for longer than the client waits it out (30 s).
-    {"TooManyRequests429", [](FakeBotApi& api) { api.SetFault(FakeAnswer::TooManyRequests(5)); }, ClearFault, 40s,
+    // Flood control on every method: a refused poll is shown at once and tried again by the
+    // watchdog (its updates come again).
+    {"TooManyRequests429", [](FakeBotApi& api) { api.SetFault(FakeAnswer::TooManyRequests(5)); }, ClearFault, 8s,
      "429 - Too Many Requests: retry after 5"},
     // Flood control on replies only, for a few seconds: each reply waits as told and goes again.
     {"TooManyRequests429OnReplies",
