@@ -16,6 +16,10 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
 namespace {
 
 const QString kBase = QStringLiteral("DV_Telegram");
@@ -158,14 +162,53 @@ void TBotControle::Ativar()
 
 void TBotControle::Parar()
 {
-    try {
-        FBotManager->Stop();
-        FView.MostrarStatus(TStatusBot::Desativado);
-    } catch (const EAbort&) {
-        FView.MostrarStatus(TStatusBot::FalhaParar);
-    } catch (const std::exception& e) {
-        SetErros(QStringLiteral("Erro:") + textOf(e));
-        FView.MostrarStatus(TStatusBot::FalhaParar);
+    // Stop waits for the polling thread; when the Bot API keeps a request hanging that would be
+    // up to the client's 30 s limit, with the window frozen. After a second's grace, requests
+    // still in progress are broken off (every second, until the stop is over); what that makes
+    // them report is not the box's, or the watchdog would start the bot again.
+    class TInterruptor {
+    public:
+        explicit TInterruptor(TBotControle& AControle) : FControle(AControle)
+        {
+            FControle.FParando.store(true);
+            FThread = std::thread([this] {
+                std::unique_lock lock(FLock);
+                while (!FFeito.wait_for(lock, std::chrono::seconds(1), [this] { return FParado; }))
+                    FControle.FHttpClient->CancelTransfers();
+            });
+        }
+        ~TInterruptor()
+        {
+            {
+                std::lock_guard lock(FLock);
+                FParado = true;
+            }
+            FFeito.notify_all();
+            FThread.join();
+            FControle.FParando.store(false);
+        }
+        TInterruptor(const TInterruptor&) = delete;
+        TInterruptor& operator=(const TInterruptor&) = delete;
+
+    private:
+        TBotControle& FControle;
+        std::mutex FLock;
+        std::condition_variable FFeito;
+        bool FParado = false;
+        std::thread FThread;
+    };
+
+    {
+        TInterruptor interruptor(*this);
+        try {
+            FBotManager->Stop();
+            FView.MostrarStatus(TStatusBot::Desativado);
+        } catch (const EAbort&) {
+            FView.MostrarStatus(TStatusBot::FalhaParar);
+        } catch (const std::exception& e) {
+            SetErros(QStringLiteral("Erro:") + textOf(e));
+            FView.MostrarStatus(TStatusBot::FalhaParar);
+        }
     }
     // Request-log writes the database refused while the bot ran are made now that it is quiet.
     if (!FLogica->GravarPendentes())
@@ -257,6 +300,9 @@ void TBotControle::ErrosDigitados(const QString& AText)
 void TBotControle::TelegramExpectionLog(TTelegramAbstractComponent*, TLogLevel, const std::string& Msg,
                                         std::exception_ptr E)
 {
+    // A request broken off by Parar (or failing while the bot stops) tells nothing to act on.
+    if (FParando.load())
+        throw EAbort();
     // An entry carrying the silent abort is the echo of a failure this hook has already written
     // (the receiver logs the abort that ended its poll): keep the first, telling text.
     if (E) {

@@ -16,6 +16,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -72,7 +73,8 @@ public:
     QString BuscandoToken();
     // "Ativar": with a stored token, starts polling and reports "Serviço ativado".
     void Ativar();
-    // "Parar": stops polling (waits for the polling thread) and reports "Serviço Desativado".
+    // "Parar": stops polling (waits for the polling thread, breaking off after a second a request
+    // the Bot API keeps hanging) and reports "Serviço Desativado".
     void Parar();
     // The watchdog's tick: with text in the error box, empty the box, stop, then activate (a failure
     // of that activation stays in the box for the next tick).
@@ -119,4 +121,6 @@ private:
 
     mutable std::mutex FErrosLock;
     QString FErros;
+    // Parar is under way: failures logged meanwhile stay out of the error box.
+    std::atomic<bool> FParando{false};
 };

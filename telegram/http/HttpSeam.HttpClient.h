@@ -52,6 +52,7 @@ inline constexpr int kInternal = 12004;
 inline constexpr int kInvalidUrl = 12005;
 inline constexpr int kUnrecognizedScheme = 12006;
 inline constexpr int kNameNotResolved = 12007;
+inline constexpr int kCancelled = 12017;
 inline constexpr int kCannotConnect = 12029;
 inline constexpr int kConnectionError = 12030;
 inline constexpr int kInvalidServerResponse = 12152;

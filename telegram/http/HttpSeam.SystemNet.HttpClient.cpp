@@ -432,6 +432,8 @@ TransportError ClassifyCurlError(CURLcode ACode)
         return {cuerror::kInvalidServerResponse, "The server returned an invalid or unrecognized response"};
     case CURLE_TOO_MANY_REDIRECTS:
         return {cuerror::kRedirectFailed, "The redirection failed"};
+    case CURLE_ABORTED_BY_CALLBACK:
+        return {cuerror::kCancelled, "The operation was canceled"};
     default:
         return {cuerror::kInternal, "An internal error occurred"};
     }
@@ -490,6 +492,19 @@ std::size_t WriteHeader(char* AData, std::size_t ASize, std::size_t ACount, void
     return ASize * ACount;
 }
 
+// What a transfer's progress callback looks at: CancelTransfers changes the counter.
+struct CancelWatch {
+    const std::atomic<std::uint64_t>* Counter;
+    std::uint64_t AtStart;
+};
+
+// Called often while data moves and about once a second while nothing does.
+int OnProgress(void* AWatch, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto* watch = static_cast<const CancelWatch*>(AWatch);
+    return watch->Counter->load() != watch->AtStart ? 1 : 0;
+}
+
 void GlobalInit()
 {
     static std::once_flag once;
@@ -544,6 +559,11 @@ void TcuHttpClientSysNet::SetStallTimeout(std::chrono::seconds AValue)
 {
     std::lock_guard lock(FLock);
     FStallTimeout = AValue;
+}
+
+void TcuHttpClientSysNet::CancelTransfers()
+{
+    ++FCancelled;
 }
 
 std::shared_ptr<IcuMultipartFormData> TcuHttpClientSysNet::CreateMultipartFormData()
@@ -619,6 +639,10 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientSysNet::Perform(const std::string&
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &raw);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &WriteHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &raw);
+    CancelWatch watch{&FCancelled, FCancelled.load()};
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
     if (!proxy.FHost.empty()) {
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.FHost.c_str());
         if (proxy.FPort > 0)

@@ -7,7 +7,9 @@
 // request never hangs forever.
 #include "HttpSeam.HttpClient.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -143,6 +145,10 @@ public:
     // server wait longer than the second limit needs a longer one; tests shorten them.
     void SetConnectTimeout(std::chrono::milliseconds AValue);
     void SetStallTimeout(std::chrono::seconds AValue);
+    // Breaks off every transfer in progress on this client within about a second; each fails as
+    // "(12017) The operation was canceled". Transfers started afterwards run as usual. Any thread
+    // (a stop uses it so as not to wait for a request the server keeps hanging).
+    void CancelTransfers();
 
 private:
     class Handle;
@@ -155,4 +161,6 @@ private:
     TcuProxy FProxy;
     std::chrono::milliseconds FConnectTimeout{60000};
     std::chrono::seconds FStallTimeout{30};
+    // Raised by CancelTransfers; a transfer ends when it sees it differ from its start.
+    std::atomic<std::uint64_t> FCancelled{0};
 };

@@ -212,4 +212,26 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
 INSTANTIATE_TEST_SUITE_P(Faults, BotApiFault, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& AInfo) { return AInfo.param.Name; });
 
+// SIGTERM while the Bot API keeps a request hanging: the service does not wait for the client's
+// 30 s limit, and the broken-off request is not reported as a failure.
+TEST(BotApiHang, ServiceStopsWithinSecondsWhileARequestHangs)
+{
+    e2e::EnsureApp();
+    e2e::DemoFolder demo;
+    FakeBotApi api;
+    FakeUpdates updates(api);
+    e2e::ServiceHarness service(demo, api.BaseUrl());
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+    api.SetFault(FakeAnswer::Hang());
+    ASSERT_TRUE(WaitFor([&] { return api.HeldCount() > 0; }, 5s));
+
+    const std::size_t stopLine = service.LineCount();
+    const auto asked = Clock::now();
+    EXPECT_EQ(service.Stop(10s), 0) << service.Output();
+    EXPECT_LT(Clock::now() - asked, 5s);
+    EXPECT_EQ(service.CountLines("Erros: Erro:", stopLine), 0u) << service.Output();
+    EXPECT_EQ(service.CountLines("Status: Serviço Desativado", stopLine), 1u) << service.Output();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
-// The watchdog of the bot control while the Bot API stays out of reach, in-process: each tick
-// restarts the bot, the restart fails at once, and that failure must stay in the error box so that
-// the next tick tries again; once the Bot API is back, one tick brings the bot back.
+// The bot control while the Bot API misbehaves, in-process. The watchdog while the Bot API stays
+// out of reach: each tick restarts the bot, the restart fails at once, and that failure must stay
+// in the error box so that the next tick tries again; once the Bot API is back, one tick brings the
+// bot back. A stop while the Bot API keeps a request hanging: over in seconds, nothing to restart.
 #include "FakeBotApi.h"
 #include "ServiceHarness.h"
 
@@ -92,6 +93,40 @@ TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
     updates.AddText(5201, "Dora", "oi");
     EXPECT_TRUE(WaitFor([&] { return !api.RequestsFor("sendMessage").empty(); }));
     EXPECT_TRUE(controle.Erros().isEmpty()) << controle.Erros().toStdString();
+    controle.Parar();
+}
+
+TEST(Stop, BreaksOffARequestTheBotApiKeepsHanging)
+{
+    e2e::EnsureApp();
+    e2e::DemoFolder demo;
+    FakeBotApi api;
+    api.Always("getUpdates", FakeAnswer::Hang());
+
+    TEstadoAplicacao estado;
+    estado.Servidor = QStringLiteral("sqlite:") + QString::fromStdString(demo.Path());
+    estado.ArquivoConexao = QString::fromStdString(demo.ConnectionFile());
+    estado.UrlAPI = api.UrlAPI();
+    SlowView view;
+    TBotControle controle(estado, view);
+    ASSERT_TRUE(controle.ConectarBanco());
+    controle.Ativar();
+    ASSERT_TRUE(WaitFor([&] { return api.HeldCount() == 1; }));
+
+    const auto started = std::chrono::steady_clock::now();
+    controle.Parar();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, 5s) << "the stop waited for the hanging request";
+    EXPECT_FALSE(controle.IsActive());
+    // The broken-off request is no failure to restart the bot for.
+    EXPECT_TRUE(controle.Erros().isEmpty()) << controle.Erros().toStdString();
+
+    // Started again, it polls as before.
+    api.Always("getUpdates", FakeAnswer::Ok("[]"));
+    api.ReleaseHeld();
+    const std::size_t polls = api.RequestsFor("getUpdates").size();
+    controle.Ativar();
+    EXPECT_TRUE(WaitFor([&] { return api.RequestsFor("getUpdates").size() > polls + 1; }));
     controle.Parar();
 }
 
