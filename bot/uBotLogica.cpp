@@ -5,6 +5,11 @@
 
 #include "TTelegram.Errors.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -38,6 +43,8 @@ void TBotLogica::SetConexao(std::shared_ptr<TConexao> AConexao)
 {
     std::lock_guard lock(FLock);
     FConexao = std::move(AConexao);
+    // Another connection may answer at once: kept work is not held back by the last refusal.
+    FProximaTentativa = {};
 }
 
 void TBotLogica::SetBot(ITelegramBot* ABot)
@@ -95,39 +102,141 @@ void TBotLogica::BotManagerMessage(TTelegramAbstractComponent* ASender, const st
         if (JaAtendida(*AMessage, senderId))
             return;
 
-        FMyChatId = TtdUserLink(senderId);
-        const auto chat = AMessage->Chat();
-        if (chat && chat->IsGroup())
+        // After the sender's kept messages, never before them.
+        if (const auto kept = FGuardadas.find(senderId); kept != FGuardadas.end()) {
+            kept->second.push_back({AMessage, {}});
+            TentarGuardadas(senderId);
             return;
-        const QString text = QString::fromStdString(AMessage->Text());
-        if (text.isEmpty())
-            return;
+        }
+        TAndamento andamento;
+        if (!Atender(*AMessage, andamento))
+            FGuardadas[senderId].push_back({AMessage, andamento});
+    } catch (const std::exception& e) {
+        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
+    }
+}
 
-        const QString userId = QString::number(senderId);
-        Console().ShowSender(userId);
-
-        if (!VerificandoIdExistente(senderId)) {
-            EnviarGuardado(kTextoCadastrado);
-            recebendoId(senderId, QString::fromStdString(from->FirstName()));
-            return;
-        }
-        if (!VerificandoseAutorizacaoexiste(senderId)) {
-            EnviarGuardado(kTextoAguarde);
-            return;
-        }
-        if (const auto sequencia = TryStrToInt(text)) {
-            Logs(userId, *sequencia);
-            Buscandosequencia(*sequencia, userId);
-            return;
-        }
-        EnviarGuardado(kTextoDigite);
+bool TBotLogica::Atender(const ItdMessage& AMessage, TAndamento& AAndamento)
+{
+    try {
+        AtenderMensagem(AMessage, AAndamento);
     } catch (const EDatabaseAbort&) {
         // Already shown to the operator.
+    } catch (const EDatabaseError& e) {
+        if (e.Passageira()) {
+            AvisarForaDeAlcance(e);
+            return false;
+        }
+        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + e.Message());
     } catch (const EAbort&) {
         // The console's log hook has filled the error box.
     } catch (const std::exception& e) {
         Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
     }
+    return true;
+}
+
+void TBotLogica::AtenderMensagem(const ItdMessage& AMessage, TAndamento& AAndamento)
+{
+    const auto from = AMessage.From();
+    const std::int64_t senderId = from->ID();
+    FMyChatId = TtdUserLink(senderId);
+    const auto chat = AMessage.Chat();
+    if (chat && chat->IsGroup())
+        return;
+    const QString text = QString::fromStdString(AMessage.Text());
+    if (text.isEmpty())
+        return;
+
+    const QString userId = QString::number(senderId);
+    Console().ShowSender(userId);
+
+    const auto responder = [&](const QString& AText) {
+        if (!AAndamento.RespostaEnviada)
+            EnviarGuardado(AText);
+        AAndamento.RespostaEnviada = true;
+    };
+    if (!VerificandoIdExistente(senderId)) {
+        responder(kTextoCadastrado);
+        recebendoId(senderId, QString::fromStdString(from->FirstName()));
+        return;
+    }
+    if (!VerificandoseAutorizacaoexiste(senderId)) {
+        responder(kTextoAguarde);
+        return;
+    }
+    if (const auto sequencia = TryStrToInt(text)) {
+        if (!AAndamento.SolicitacaoAberta)
+            Logs(userId, *sequencia);
+        AAndamento.SolicitacaoAberta = true;
+        Buscandosequencia(*sequencia, userId);
+        return;
+    }
+    responder(kTextoDigite);
+}
+
+bool TBotLogica::TentarGuardadas(std::int64_t ASenderId)
+{
+    const auto kept = FGuardadas.find(ASenderId);
+    if (kept == FGuardadas.end())
+        return true;
+    auto& fila = kept->second;
+    while (!fila.empty()) {
+        TMensagemGuardada& guardada = fila.front();
+        if (!Atender(*guardada.Mensagem, guardada.Andamento))
+            return false;
+        fila.pop_front();
+    }
+    FGuardadas.erase(kept);
+    if (FGuardadas.empty())
+        FForaDeAlcanceAvisado = false;
+    return true;
+}
+
+void TBotLogica::TentarPendentes()
+{
+    std::lock_guard lock(FLock);
+    if (FGuardadas.empty() && FPendentes.empty())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < FProximaTentativa)
+        return;
+    try {
+        // While the database still refuses, one refusal is enough: each may have waited out a
+        // lock or a login time-out.
+        std::vector<std::int64_t> senders;
+        for (const auto& [sender, fila] : FGuardadas)
+            senders.push_back(sender);
+        bool refused = false;
+        for (const std::int64_t sender : senders)
+            if (!TentarGuardadas(sender)) {
+                refused = true;
+                break;
+            }
+        if (!refused)
+            refused = !GravarPendentes();
+        FProximaTentativa = refused ? std::chrono::steady_clock::now() + kIntervaloTentativas
+                                    : std::chrono::steady_clock::time_point{};
+    } catch (const std::exception& e) {
+        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
+    }
+}
+
+std::size_t TBotLogica::MensagensGuardadas() const
+{
+    std::lock_guard lock(FLock);
+    std::size_t count = 0;
+    for (const auto& [sender, fila] : FGuardadas)
+        count += fila.size();
+    return count;
+}
+
+void TBotLogica::AvisarForaDeAlcance(const EDatabaseError& AError)
+{
+    if (FForaDeAlcanceAvisado)
+        return;
+    FForaDeAlcanceAvisado = true;
+    Console().ShowMessage(AError.Message());
 }
 
 void TBotLogica::BotManagerCallbackQuery(TTelegramAbstractComponent* ASender,
@@ -204,6 +313,8 @@ bool TBotLogica::VerificandoIdExistente(std::int64_t ID)
         QSqlQuery query = conexao.Run(BotSql::IdExistente(conexao.Engine(), QString::number(ID)));
         return query.next();
     } catch (const EDatabaseError& e) {
+        if (e.Passageira())
+            throw;
         Console().ShowMessage(e.Message());
         throw EDatabaseAbort();
     }
@@ -220,6 +331,8 @@ bool TBotLogica::VerificandoseAutorizacaoexiste(std::int64_t ID)
         const QVariant value = query.value(QStringLiteral("Autorizado"));
         return !value.isNull() && value.toBool();
     } catch (const EDatabaseError& e) {
+        if (e.Passageira())
+            throw;
         Console().ShowMessage(e.Message());
         throw EDatabaseAbort();
     }
@@ -232,6 +345,8 @@ void TBotLogica::recebendoId(std::int64_t Id, const QString& Nome)
         auto& conexao = Conexao();
         conexao.Run(BotSql::InserirId(conexao.Engine(), QString::number(Id), Nome));
     } catch (const EDatabaseError& e) {
+        if (e.Passageira())
+            throw;
         Console().ShowMessage(e.Message());
     }
 }
@@ -240,12 +355,16 @@ void TBotLogica::recebendoId(std::int64_t Id, const QString& Nome)
 
 void TBotLogica::Logs(const QString& id, qint32 sequencia)
 {
-    Registrar({true, id, sequencia, {}, QDateTime::currentDateTime()});
+    Registrar({.Abertura = true, .Id = id, .Sequencia = sequencia, .Resultado = {}, .Quando = QDateTime::currentDateTime()});
 }
 
 void TBotLogica::logsUpdate(const QString& id, const QString& Resultado, std::optional<qint32> ASequencia)
 {
-    Registrar({false, id, ASequencia, Resultado, QDateTime::currentDateTime()});
+    // Cut to the column, here rather than by the database: a longer text would be refused for good.
+    Registrar({.Id = id,
+               .Sequencia = ASequencia,
+               .Resultado = Resultado.left(kTamanhoResultado),
+               .Quando = QDateTime::currentDateTime()});
 }
 
 void TBotLogica::Registrar(TEscritaLog AEscrita)
@@ -254,8 +373,9 @@ void TBotLogica::Registrar(TEscritaLog AEscrita)
     // In order: an answer never reaches the database before the request it closes.
     QString erro;
     if (!GravarPendentes(&erro)) {
-        Console().ShowMessage(erro);
         FPendentes.push_back(std::move(AEscrita));
+        SalvarPendentes();
+        AvisarLogRecusado(erro);
         return;
     }
     try {
@@ -268,9 +388,23 @@ void TBotLogica::Registrar(TEscritaLog AEscrita)
         else
             conexao.Run(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, AEscrita.Resultado));
     } catch (const EDatabaseError& e) {
-        Console().ShowMessage(e.Message());
+        if (!e.Passageira()) {
+            // It would be refused again: reported, and it blocks nothing after it.
+            Console().ShowMessage(e.Message());
+            return;
+        }
         FPendentes.push_back(std::move(AEscrita));
+        SalvarPendentes();
+        AvisarLogRecusado(e.Message());
     }
+}
+
+void TBotLogica::AvisarLogRecusado(const QString& AErro)
+{
+    if (FLogAvisado)
+        return;
+    FLogAvisado = true;
+    Console().ShowMessage(AErro);
 }
 
 bool TBotLogica::GravarPendentes()
@@ -281,29 +415,105 @@ bool TBotLogica::GravarPendentes()
 bool TBotLogica::GravarPendentes(QString* AErro)
 {
     std::lock_guard lock(FLock);
-    try {
-        while (!FPendentes.empty()) {
-            const TEscritaLog& escrita = FPendentes.front();
+    bool mudou = false;
+    bool gravou = true;
+    while (!FPendentes.empty()) {
+        const TEscritaLog& escrita = FPendentes.front();
+        try {
             auto& conexao = Conexao();
             conexao.Run(escrita.Abertura ? BotSql::AbrirSolicitacaoEm(conexao.Engine(), escrita.Id,
                                                                       *escrita.Sequencia, escrita.Quando)
                                          : BotSql::ResponderSolicitacoesEm(conexao.Engine(), escrita.Id,
                                                                            escrita.Sequencia, escrita.Resultado,
                                                                            escrita.Quando));
-            FPendentes.pop_front();
+        } catch (const EDatabaseError& e) {
+            if (e.Passageira()) {
+                if (AErro)
+                    *AErro = e.Message();
+                gravou = false;
+                break;
+            }
+            Console().ShowMessage(e.Message());
         }
-    } catch (const EDatabaseError& e) {
-        if (AErro)
-            *AErro = e.Message();
-        return false;
+        FPendentes.pop_front();
+        mudou = true;
     }
-    return true;
+    if (mudou)
+        SalvarPendentes();
+    if (FPendentes.empty())
+        FLogAvisado = false;
+    return gravou;
 }
 
 std::size_t TBotLogica::Pendentes() const
 {
     std::lock_guard lock(FLock);
     return FPendentes.size();
+}
+
+void TBotLogica::SetArquivoPendentes(const QString& APath)
+{
+    std::lock_guard lock(FLock);
+    FArquivoPendentes = APath;
+    CarregarPendentes();
+}
+
+namespace {
+
+const QString kFormatoQuando = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+
+} // namespace
+
+void TBotLogica::SalvarPendentes()
+{
+    if (FArquivoPendentes.isEmpty())
+        return;
+    if (FPendentes.empty()) {
+        QFile::remove(FArquivoPendentes);
+        return;
+    }
+    QJsonArray escritas;
+    for (const TEscritaLog& escrita : FPendentes) {
+        QJsonObject item{{QStringLiteral("abertura"), escrita.Abertura},
+                         {QStringLiteral("id"), escrita.Id},
+                         {QStringLiteral("resultado"), escrita.Resultado},
+                         {QStringLiteral("quando"), escrita.Quando.toString(kFormatoQuando)}};
+        if (escrita.Sequencia)
+            item.insert(QStringLiteral("sequencia"), *escrita.Sequencia);
+        escritas.append(item);
+    }
+    // Written aside and renamed over the old one: a crash leaves one whole journal or the other.
+    QSaveFile file(FArquivoPendentes);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(escritas).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
+        Console().ShowMessage(QStringLiteral("Não foi possível gravar %1: %2").arg(FArquivoPendentes, file.errorString()));
+}
+
+void TBotLogica::CarregarPendentes()
+{
+    QFile file(FArquivoPendentes);
+    if (FArquivoPendentes.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    std::deque<TEscritaLog> lidas;
+    for (const QJsonValue& value : document.array()) {
+        const QJsonObject item = value.toObject();
+        TEscritaLog escrita{.Abertura = item.value(QStringLiteral("abertura")).toBool(),
+                            .Id = item.value(QStringLiteral("id")).toString(),
+                            .Sequencia = std::nullopt,
+                            .Resultado = item.value(QStringLiteral("resultado")).toString(),
+                            .Quando = QDateTime::fromString(item.value(QStringLiteral("quando")).toString(),
+                                                            kFormatoQuando)};
+        if (item.contains(QStringLiteral("sequencia")))
+            escrita.Sequencia = item.value(QStringLiteral("sequencia")).toInt();
+        // An entry that cannot be made (a request without its sale, no time) is left out.
+        if (escrita.Id.isEmpty() || !escrita.Quando.isValid() || (escrita.Abertura && !escrita.Sequencia))
+            continue;
+        lidas.push_back(std::move(escrita));
+    }
+    // What the journal holds happened before anything kept since this program started.
+    for (auto it = lidas.rbegin(); it != lidas.rend(); ++it)
+        FPendentes.push_front(std::move(*it));
 }
 
 void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
@@ -341,6 +551,12 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
             logsUpdate(UsuarioId, kTextoNaoEncontrada, Sequencia);
             return;
         }
+    } catch (const EDatabaseError& e) {
+        // Out of reach or locked for now: the message is kept and handled again.
+        if (e.Passageira())
+            throw;
+        Console().SetErrors(QStringLiteral("Erro ao buscar a sequência %1: ").arg(Sequencia) + textOf(e));
+        return;
     } catch (const std::exception& e) {
         Console().SetErrors(QStringLiteral("Erro ao buscar a sequência %1: ").arg(Sequencia) + textOf(e));
         return;
@@ -387,6 +603,10 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
                 + kQuebra
                 + QStringLiteral("*RECEBIDO EM:* ") + EscaparMarkdown(quitadoEm);
             Enviar(resposta);
+        } catch (const EDatabaseError& e) {
+            if (e.Passageira())
+                throw;
+            ReportarFalha(e);
         } catch (const std::exception& e) {
             ReportarFalha(e);
         }
@@ -399,6 +619,10 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
             + QStringLiteral("RECEBER NA ENTREGA : ") + FFormatos.FloatToStr(aReceber) + kQuebra
             + QStringLiteral("ENT. PAGA EM : ") + quitadoEm;
         logsUpdate(UsuarioId, resultado, Sequencia);
+    } catch (const EDatabaseError& e) {
+        if (e.Passageira())
+            throw;
+        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
     } catch (const std::exception& e) {
         Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
     }

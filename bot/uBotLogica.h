@@ -17,14 +17,19 @@
 //   branch or a failing lookup is reported in the error box instead of ending the polling;
 // - messages without a sender or written by a bot (the bot's own message that a callback query
 //   carries) are not handled as a staff member's message;
-// - a request-log write that the database refuses (locked by another program, out of reach) is
-//   shown and kept, then made, in order and with the time it happened, before the next write of
-//   the log or when the bot stops: no request goes missing from the log.
+// - a message whose handling the database refuses for now (out of reach, locked) is kept and
+//   handled again, after the sender's earlier kept ones, when the database answers (the sender's
+//   next message, or TentarPendentes after a poll): its sender gets exactly one answer. A lasting
+//   failure is reported and the message dropped, so it never holds up what follows;
+// - a request-log write refused for now is shown once and kept, then made, in order and with the
+//   time it happened, before the next write of the log, after a poll or when the bot stops; the kept writes are journalled in a file, so a restart of the program makes them too.
+//   A write refused for a lasting reason is reported and dropped.
 //
 // One handler call runs at a time: the polling thread and the manager's inactivity watcher may
 // raise events together, and both share MyChatId and the database connection.
 #include "uBotConsole.h"
 #include "uConexao.h"
+#include "uDbErrors.h"
 #include "uFormatos.h"
 
 #include "TTelegram.Bot.Impl.h"
@@ -34,6 +39,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -89,11 +95,47 @@ public:
     bool GravarPendentes();
     // How many request-log writes are kept.
     std::size_t Pendentes() const;
+    // The file where kept request-log writes are journalled (none: kept in memory only). Writes
+    // found in it are taken in, ahead of any kept since, and made at the next chance.
+    void SetArquivoPendentes(const QString& APath);
+
+    // Handles again the messages kept while the database was out of reach, then makes the kept
+    // request-log writes; stops at the first refusal. Called after every poll: with nothing kept
+    // it costs nothing, and after a refusal it waits kIntervaloTentativas before trying again, so
+    // that a database still refusing does not hold up every poll.
+    void TentarPendentes();
+    static constexpr std::chrono::seconds kIntervaloTentativas{15};
+    // How many messages are kept.
+    std::size_t MensagensGuardadas() const;
+
+    // The request log's answer column holds this many characters.
+    static constexpr int kTamanhoResultado = 500;
 
     // Where replies go: the identifier of the sender being handled.
     TtdUserLink MyChatId() const;
 
 private:
+    // How far the handling of a message went before the database refused it: what was done is
+    // not done twice when it is handled again.
+    struct TAndamento {
+        bool RespostaEnviada = false;
+        bool SolicitacaoAberta = false;
+    };
+    struct TMensagemGuardada {
+        std::shared_ptr<ItdMessage> Mensagem;
+        TAndamento Andamento;
+    };
+    // Handles a message; false when the database refused it for now and it must be kept.
+    bool Atender(const ItdMessage& AMessage, TAndamento& AAndamento);
+    void AtenderMensagem(const ItdMessage& AMessage, TAndamento& AAndamento);
+    // Handles the sender's kept messages in order; false when the database still refuses.
+    bool TentarGuardadas(std::int64_t ASenderId);
+    // Tells the operator once per outage that the database is refusing the bot's work.
+    void AvisarForaDeAlcance(const EDatabaseError& AError);
+    void AvisarLogRecusado(const QString& AErro);
+    void SalvarPendentes();
+    void CarregarPendentes();
+
     // A write of the request log: opening a request, or storing an answer in the sender's open
     // requests (of one sale when Sequencia is given), at the time it happened.
     struct TEscritaLog {
@@ -129,6 +171,12 @@ private:
     // Per chat, the highest message identifier handled: message identifiers only grow within a
     // chat, and a repeat always carries a message handled before.
     std::map<std::int64_t, std::int64_t> FUltimaMensagem;
-    // Request-log writes the database refused, oldest first.
+    // Request-log writes the database refused, oldest first, and where they are journalled.
     std::deque<TEscritaLog> FPendentes;
+    QString FArquivoPendentes;
+    bool FLogAvisado = false;
+    // Messages the database refused for now, per sender, oldest first.
+    std::map<std::int64_t, std::deque<TMensagemGuardada>> FGuardadas;
+    bool FForaDeAlcanceAvisado = false;
+    std::chrono::steady_clock::time_point FProximaTentativa{};
 };

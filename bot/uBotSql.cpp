@@ -216,4 +216,28 @@ TSqlStatement Recebimentos(TDbEngine AEngine, qint32 AFilial, qint32 ASequencia)
                      {{QStringLiteral(":Sequencia"), ASequencia}, {QStringLiteral(":Ordem_Filial"), AFilial}});
 }
 
+TSqlStatement ProximoOffset(TDbEngine AEngine)
+{
+    return statement(sqlServer(AEngine) ? QStringLiteral("Select Proximo_Offset From DV_Telegram..DV_Telegram_Estado ;")
+                                        : QStringLiteral("SELECT Proximo_Offset FROM DV_Telegram_Estado"),
+                     {});
+}
+
+TSqlStatement GravarOffset(TDbEngine AEngine, qint64 AOffset)
+{
+    return statement(sqlServer(AEngine)
+                         ? QStringLiteral("Update DV_Telegram..DV_Telegram_Estado Set Proximo_Offset = :Offset ;")
+                         : QStringLiteral("UPDATE DV_Telegram_Estado SET Proximo_Offset = :Offset"),
+                     {{QStringLiteral(":Offset"), AOffset}});
+}
+
+TSqlStatement InserirOffset(TDbEngine AEngine, qint64 AOffset)
+{
+    return statement(
+        sqlServer(AEngine)
+            ? QStringLiteral("Insert Into DV_Telegram..DV_Telegram_Estado (Proximo_Offset) Values (:Offset) ;")
+            : QStringLiteral("INSERT INTO DV_Telegram_Estado (Proximo_Offset) VALUES (:Offset)"),
+        {{QStringLiteral(":Offset"), AOffset}});
+}
+
 } // namespace BotSql

@@ -45,4 +45,11 @@ TSqlStatement Venda(TDbEngine AEngine, qint32 AFilial, qint32 ASequencia);
 // and amount ("Recebido"); delivery payments (card administrator "Receber na Entrega") left out.
 TSqlStatement Recebimentos(TDbEngine AEngine, qint32 AFilial, qint32 ASequencia);
 
+// --- the program's state (DV_Telegram_Estado, one row)
+// Field 0: the next update offset stored.
+TSqlStatement ProximoOffset(TDbEngine AEngine);
+TSqlStatement GravarOffset(TDbEngine AEngine, qint64 AOffset);
+// The row, when GravarOffset changed none.
+TSqlStatement InserirOffset(TDbEngine AEngine, qint64 AOffset);
+
 } // namespace BotSql

@@ -5,6 +5,7 @@
 #include "uOperatorMessages.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSysInfo>
@@ -312,9 +313,9 @@ QSqlDatabase TConexao::Database()
         QSqlDatabase::removeDatabase(name);
     };
     if (!db.open()) {
-        const QString text = db.lastError().text();
+        const EDatabaseError error = Falha(db.lastError());
         discard();
-        throw EDatabaseError(text);
+        throw error;
     }
     if (s.Engine == TDbEngine::Sqlite) {
         try {
@@ -349,6 +350,78 @@ QSqlQuery TConexao::NewQuery()
 
 QSqlQuery TConexao::Run(const TSqlStatement& AStatement)
 {
+    // Only a connection that was open can have been dropped; one that could not be opened just now
+    // would only make the statement wait for a second login time-out.
+    bool hadConnection;
+    {
+        std::lock_guard lock(FShared->Mutex);
+        hadConnection = FShared->Threads.count(std::this_thread::get_id()) > 0;
+    }
+    try {
+        return RunOnce(AStatement);
+    } catch (const EDatabaseError& e) {
+        if (!hadConnection || e.Falha() != TFalhaBanco::SemConexao)
+            throw;
+    }
+    FShared->ReleaseThread(std::this_thread::get_id());
+    try {
+        return RunOnce(AStatement);
+    } catch (const EDatabaseError& e) {
+        // The embedded engine refuses to write to a file replaced under it and to a read-only one
+        // alike; a fresh connection that still cannot write is facing a read-only file.
+        if (FShared->Engine == TDbEngine::Sqlite && e.Falha() == TFalhaBanco::SemConexao
+            && e.Message().contains(QLatin1String("readonly"), Qt::CaseInsensitive))
+            throw EDatabaseError(e.Message(), TFalhaBanco::Duradoura);
+        throw;
+    }
+}
+
+EDatabaseError TConexao::Falha(const QSqlError& AError) const
+{
+    return EDatabaseError(AError.text(),
+                          ClassificarFalha(FShared->Engine, AError.type(), AError.nativeErrorCode(), AError.text()));
+}
+
+TFalhaBanco TConexao::ClassificarFalha(TDbEngine AEngine, QSqlError::ErrorType AType, const QString& ANativeCode,
+                                       const QString& AText)
+{
+    const QString text = AText.toLower();
+    if (AEngine == TDbEngine::Sqlite) {
+        bool numeric = false;
+        const int code = ANativeCode.trimmed().toInt(&numeric) & 0xFF;
+        if ((numeric && (code == 5 || code == 6)) || text.contains(QLatin1String("database is locked"))
+            || text.contains(QLatin1String("database table is locked")))
+            return TFalhaBanco::Bloqueada;
+        // 10 disk I/O error, 14 unable to open, 8 a write to a file that was moved or replaced.
+        if (numeric && (code == 10 || code == 14 || code == 8))
+            return TFalhaBanco::SemConexao;
+        return AType == QSqlError::ConnectionError ? TFalhaBanco::SemConexao : TFalhaBanco::Duradoura;
+    }
+
+    // ODBC: SQLSTATEs and native numbers come in the native code (one or several, separated), and
+    // some drivers repeat the SQLSTATE in the text.
+    static const QRegularExpression sqlState(QStringLiteral("(^|[^0-9A-Za-z])(08[0-9A-Za-z]{3}|HYT01)([^0-9A-Za-z]|$)"));
+    static const QRegularExpression lockState(QStringLiteral("(^|[^0-9A-Za-z])(40001|HYT00|1205|1222)([^0-9A-Za-z]|$)"));
+    if (sqlState.match(ANativeCode).hasMatch() || sqlState.match(AText).hasMatch())
+        return TFalhaBanco::SemConexao;
+    if (lockState.match(ANativeCode).hasMatch() || text.contains(QLatin1String("deadlock"))
+        || text.contains(QLatin1String("lock request time out")))
+        return TFalhaBanco::Bloqueada;
+    static const char* const linkGone[] = {
+        "communication link failure", "tcp provider", "named pipes provider", "shared memory provider",
+        "connection is broken", "connection reset", "broken pipe", "unable to connect",
+        "adaptive server connection failed", "adaptive server is unavailable", "read from the server failed",
+        "write to the server failed", "server is not found or not accessible", "login timeout expired",
+        "general network error", "dbprocess is dead", "server closed the connection",
+    };
+    for (const char* piece : linkGone)
+        if (text.contains(QLatin1String(piece)))
+            return TFalhaBanco::SemConexao;
+    return AType == QSqlError::ConnectionError ? TFalhaBanco::SemConexao : TFalhaBanco::Duradoura;
+}
+
+QSqlQuery TConexao::RunOnce(const TSqlStatement& AStatement)
+{
     QSqlQuery query = NewQuery();
     if (AStatement.IsEmpty())
         return query;
@@ -362,14 +435,14 @@ QSqlQuery TConexao::Run(const TSqlStatement& AStatement)
         ok = ok && query.exec();
     }
     if (!ok)
-        throw EDatabaseError(query.lastError().text());
+        throw Falha(query.lastError());
     if (Engine() == TDbEngine::SqlServer) {
         // A batch such as " SET DATEFORMAT dmy; Select ..." may report the SET first: move on to
         // the rows, and let an error in a later statement of the batch surface here.
         while (!query.isSelect() && query.nextResult()) {
         }
         if (query.lastError().type() != QSqlError::NoError)
-            throw EDatabaseError(query.lastError().text());
+            throw Falha(query.lastError());
     }
     return query;
 }

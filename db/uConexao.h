@@ -14,9 +14,11 @@
 //
 // SQLite files run in WAL mode with a busy timeout, so the polling thread and the window thread
 // never fail on each other's locks.
+#include "uDbErrors.h"
 #include "uDialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
@@ -98,7 +100,10 @@ public:
     QSqlQuery NewQuery();
     // Runs a statement on this thread's connection (bindings by name; a statement without bindings
     // is sent as it is, which keeps SQL Server batches whole) and returns the active query.
-    // Throws EDatabaseError with the driver's text.
+    // Throws EDatabaseError with the driver's text and the kind of failure. When the connection
+    // turns out to be gone (the server restarted, the network cut, the file replaced), this
+    // thread's connection is opened again and the statement sent once more; when that fails too,
+    // the error goes up and the next statement tries again.
     QSqlQuery Run(const TSqlStatement& AStatement);
     QSqlQuery Run(const QString& AText) { return Run(TSqlStatement{AText, {}}); }
 
@@ -109,10 +114,19 @@ public:
     // The data folder rule of database creation: the part of the server name after its first
     // backslash (the instance), or the whole name, at most 30 characters, inside AFolder.
     static QString PastaDados(const QString& AFolder, const QString& AServer, QChar ASeparator);
+    // How a driver's failure is classed: the connection gone (ODBC SQLSTATE class 08, a
+    // communication-link or network failure; the embedded engine's file unreadable or replaced),
+    // a lock (SQLite busy or locked; SQL Server deadlock or lock time-out), or lasting.
+    static TFalhaBanco ClassificarFalha(TDbEngine AEngine, QSqlError::ErrorType AType, const QString& ANativeCode,
+                                        const QString& AText);
+
     // Whether a SQL Server name points at this machine ("." , "(local)", "localhost", loopback
     // addresses or this computer's name, with or without instance and port).
     static bool ServidorLocal(const QString& AServer);
 
 private:
+    QSqlQuery RunOnce(const TSqlStatement& AStatement);
+    EDatabaseError Falha(const QSqlError& AError) const;
+
     std::shared_ptr<TConexaoState> FShared;
 };

@@ -42,6 +42,9 @@ const std::vector<TGerenciadorTabela::TTabela>& TGerenciadorTabela::Tabelas()
           {QStringLiteral("Data_Hora"), QStringLiteral("datetime default getdate()")},
           {QStringLiteral("Data_Hora_Respondido"), QStringLiteral("datetime ")},
           {QStringLiteral("Resultado"), QStringLiteral("varchar(500)")}}},
+        // The program's own state: one row with the next update offset, so that a run killed
+        // mid-batch is not followed by one that answers the whole batch again.
+        {QStringLiteral("DV_Telegram_Estado"), {{QStringLiteral("Proximo_Offset"), QStringLiteral("bigint")}}},
     };
     return tabelas;
 }

@@ -142,14 +142,175 @@ std::string WriteEscaped(const TJson& value)
     return out;
 }
 
+namespace {
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The value of four hex digits at text[at..at+4), or -1.
+int hex4(std::string_view text, std::size_t at)
+{
+    if (at + 4 > text.size())
+        return -1;
+    int value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        if (!isHex(text[i]))
+            return -1;
+        const char c = text[i];
+        value = value * 16 + (c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return value;
+}
+
+// Length of the well-formed UTF-8 sequence starting at text[at] (Unicode's table: no overlong
+// forms, no surrogates, nothing above U+10FFFF), or 0 when it is not one.
+std::size_t utf8Length(std::string_view text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char b0 = byte(at);
+    const std::size_t left = text.size() - at;
+    const auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return at + i < text.size() && byte(at + i) >= lo && byte(at + i) <= hi;
+    };
+    if (b0 < 0x80)
+        return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF)
+        return left >= 2 && cont(1) ? 2 : 0;
+    if (b0 == 0xE0)
+        return cont(1, 0xA0) && cont(2) ? 3 : 0;
+    if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF)
+        return cont(1) && cont(2) ? 3 : 0;
+    if (b0 == 0xED)
+        return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
+    if (b0 == 0xF0)
+        return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
+    if (b0 >= 0xF1 && b0 <= 0xF3)
+        return cont(1) && cont(2) && cont(3) ? 4 : 0;
+    if (b0 == 0xF4)
+        return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
+    return 0;
+}
+
+// Continuation bytes after a bad lead byte that belong to the same broken sequence.
+std::size_t brokenLength(std::string_view text, std::size_t at)
+{
+    const unsigned char b0 = static_cast<unsigned char>(text[at]);
+    const std::size_t expected = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
+    std::size_t n = 1;
+    while (n < expected && at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+} // namespace
+
+bool RepairText(std::string& text)
+{
+    // Fast path: plain ASCII without a surrogate escape needs nothing.
+    bool suspicious = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || (c == '\\' && i + 2 < text.size() && text[i + 1] == 'u'
+                          && (text[i + 2] == 'd' || text[i + 2] == 'D'))) {
+            suspicious = true;
+            break;
+        }
+    }
+    if (!suspicious)
+        return false;
+
+    std::string out;
+    bool changed = false;
+    bool inString = false;
+    std::size_t copiedUpTo = 0;
+    const auto replace = [&](std::size_t AFrom, std::size_t ALength, std::string_view AWith) {
+        if (!changed) {
+            out.reserve(text.size() + 16);
+            changed = true;
+        }
+        out.append(text, copiedUpTo, AFrom - copiedUpTo);
+        out.append(AWith);
+        copiedUpTo = AFrom + ALength;
+    };
+
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t length = utf8Length(text, i);
+            if (length == 0) {
+                const std::size_t bad = brokenLength(text, i);
+                replace(i, bad, kReplacement);
+                i += bad;
+            } else {
+                i += length;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = !inString;
+        } else if (c == '\\' && inString && i + 1 < text.size()) {
+            if (text[i + 1] == 'u') {
+                const int unit = hex4(text, i + 2);
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    // A high half must be followed by a low one.
+                    const bool paired = i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u'
+                                        && hex4(text, i + 8) >= 0xDC00 && hex4(text, i + 8) <= 0xDFFF;
+                    if (paired) {
+                        i += 12;
+                        continue;
+                    }
+                    replace(i, 6, "\\uFFFD");
+                    i += 6;
+                    continue;
+                }
+                if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    replace(i, 6, "\\uFFFD");
+                    i += 6;
+                    continue;
+                }
+            }
+            i += 2;
+            continue;
+        }
+        ++i;
+    }
+    if (!changed)
+        return false;
+    out.append(text, copiedUpTo, std::string::npos);
+    text = std::move(out);
+    return true;
+}
+
 std::optional<TJson> TryParse(std::string_view text)
 {
     if (text.empty() || nestsTooDeep(text))
         return std::nullopt;
     TJson parsed = TJson::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded())
-        return std::nullopt;
+    if (parsed.is_discarded()) {
+        // A reply from a person with a broken name is read like any other.
+        std::string mended(text);
+        if (!RepairText(mended))
+            return std::nullopt;
+        parsed = TJson::parse(mended, nullptr, /*allow_exceptions=*/false);
+        if (parsed.is_discarded())
+            return std::nullopt;
+    }
     return parsed;
+}
+
+bool IsReadable(std::string_view text)
+{
+    if (text.empty() || nestsTooDeep(text))
+        return false;
+    if (TJson::accept(text))
+        return true;
+    std::string mended(text);
+    return RepairText(mended) && TJson::accept(mended);
 }
 
 bool ToText(const TJson& value, std::string& out)

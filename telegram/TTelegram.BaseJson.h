@@ -109,7 +109,14 @@ namespace tdjson {
 // U+FFFF).
 std::string WriteEscaped(const TJson& value);
 // Parses a JSON text; answers none when it is not valid JSON or nests too deeply to handle safely.
+// Bytes that are not UTF-8 and \u escapes that leave half a surrogate pair are read as U+FFFD.
 std::optional<TJson> TryParse(std::string_view text);
+// Whether TryParse would answer a value, without building it.
+bool IsReadable(std::string_view text);
+// Mends, in place, what a reader would refuse in otherwise good JSON text: bytes that are not
+// UTF-8 (each bad sequence becomes U+FFFD) and \u escapes of half a surrogate pair (\uFFFD).
+// True when something changed. Text without either comes back untouched at the cost of one scan.
+bool RepairText(std::string& text);
 
 bool ToText(const TJson& value, std::string& out);
 bool ToInt64(const TJson& value, std::int64_t& out);

@@ -264,7 +264,7 @@ std::string TtdCoreApiBase::ExecuteAndReadValue()
 namespace {
 
 // The Bot API answers every call with a JSON object, a refusal too. Anything else (an empty body,
-// the error page of a proxy on the way, plain text, a reply cut short) means the call failed
+// the error page of a proxy on the way, plain text, a reply cut short or garbled) means the call failed
 // before reaching it or on the way back: that is raised, so it takes the error path and is seen,
 // instead of passing for an empty result (a reply "sent" that never was, a poll that finds nothing).
 std::string EnvelopeOf(IcuHttpResponse& AResponse)
@@ -272,8 +272,13 @@ std::string EnvelopeOf(IcuHttpResponse& AResponse)
     std::string body = AResponse.ContentAsString();
     const auto first = body.find_first_not_of(" \t\r\n");
     const auto last = body.find_last_not_of(" \t\r\n");
-    if (first != std::string::npos && body[first] == '{' && body[last] == '}')
-        return body;
+    if (first != std::string::npos && body[first] == '{' && body[last] == '}') {
+        // Text that is not UTF-8 (a broken name) is read as U+FFFD; a body that still does not
+        // parse is as unusable as an HTML page, and a poll would get it again every second.
+        tdjson::RepairText(body);
+        if (tdjson::IsReadable(body))
+            return body;
+    }
 
     std::string message = "Resposta inválida da API do Telegram: HTTP " + std::to_string(AResponse.StatusCode());
     if (const std::string reason = AResponse.StatusText(); !reason.empty())
@@ -320,8 +325,11 @@ std::optional<std::chrono::seconds> FloodWait(const std::string& ABody)
     return std::chrono::seconds(std::min<std::int64_t>(seconds->get<std::int64_t>(), kMaxFloodWait.count() + 1));
 }
 
+// The wait is broken off when the bot stops (the client's pauses are cancelled): the call then
+// fails as a transfer broken off would.
 template <class Send>
-std::string WaitOutFloodControl(const std::string& AMethod, std::string AResult, Send&& ASendAgain)
+std::string WaitOutFloodControl(IcuHttpClient& AClient, const std::string& AMethod, std::string AResult,
+                                Send&& ASendAgain)
 {
     if (AMethod == "getUpdates")
         return AResult;
@@ -329,7 +337,9 @@ std::string WaitOutFloodControl(const std::string& AMethod, std::string AResult,
     while (const auto wait = FloodWait(AResult)) {
         if (waited + *wait > kMaxFloodWait)
             break;
-        std::this_thread::sleep_for(*wait);
+        if (!AClient.PauseBetweenCalls(*wait))
+            throw ENetHTTPClientException(cuerror::kCancelled, "Error sending data: (12017) The operation was canceled "
+                                                               "(flood-control wait broken off)");
         waited += *wait;
         AResult = ASendAgain();
     }
@@ -368,14 +378,14 @@ std::string TtdCoreApi::Execute()
         if (FHaveFields) {
             // The form is emptied after every POST, a failed one too, so the next call starts clean.
             try {
-                result = WaitOutFloodControl(FMethod, DoPost(), [this] { return DoPost(); });
+                result = WaitOutFloodControl(*FHttpCore, FMethod, DoPost(), [this] { return DoPost(); });
             } catch (...) {
                 ClearParameters();
                 throw;
             }
             ClearParameters();
         } else {
-            result = WaitOutFloodControl(FMethod, DoGet(), [this] { return DoGet(); });
+            result = WaitOutFloodControl(*FHttpCore, FMethod, DoGet(), [this] { return DoGet(); });
         }
     } catch (const std::exception&) {
         result.clear();

@@ -44,10 +44,15 @@ void TTelegramBotUpdateParser::EventParser(const TtdUpdates& AUpdates)
     for (const auto& update : AUpdates) {
         if (!update)
             continue;
-        if (tConfirmingFor == this)
+        if (tConfirmingFor == this) {
+            if (AlreadyDispatched(*update))
+                continue;
             ConfirmUpdate(*update);
+        }
         DoOnUpdate(update);
         TypeUpdate(update);
+        if (tConfirmingFor == this)
+            UpdateHandled(*update);
     }
 }
 
@@ -201,7 +206,14 @@ void TTelegramBotReceiverBase::Go()
                 EventParser(batch);
             }
             if (batch.back())
-                FMessageOffset.store(OffsetAfter(batch.back()->ID()));
+                ConfirmUpdate(*batch.back());
+        }
+        if (FOnPollEnd) {
+            try {
+                FOnPollEnd();
+            } catch (...) {
+                // Its own business: polling goes on.
+            }
         }
         Pause(PollingInterval());
     }
@@ -249,7 +261,33 @@ TtdUpdates TTelegramBotReceiverBase::ReadUpdates()
 
 void TTelegramBotReceiverBase::ConfirmUpdate(const ItdUpdate& AUpdate)
 {
-    FMessageOffset.store(OffsetAfter(AUpdate.ID()));
+    // Only forwards: an update without an identifier, or one the Bot API hands out again, must not
+    // take the offset back and have the updates after it polled and answered a second time.
+    if (AUpdate.ID() <= 0)
+        return;
+    const std::int64_t next = OffsetAfter(AUpdate.ID());
+    std::int64_t current = FMessageOffset.load();
+    while (next > current && !FMessageOffset.compare_exchange_weak(current, next)) {
+    }
+}
+
+void TTelegramBotReceiverBase::UpdateHandled(const ItdUpdate&)
+{
+    if (!FOffsetStore)
+        return;
+    try {
+        FOffsetStore(MessageOffset());
+    } catch (...) {
+        // Only a restart after a crash would miss it: it answers again what this poll handled.
+    }
+}
+
+bool TTelegramBotReceiverBase::AlreadyDispatched(const ItdUpdate& AUpdate) const
+{
+    // Below the offset: confirmed before, so dispatched before (by this run or, with a stored
+    // offset, by the last one).
+    const std::int64_t offset = FMessageOffset.load();
+    return offset > 0 && AUpdate.ID() > 0 && AUpdate.ID() < offset;
 }
 
 void TTelegramBotReceiverBase::Pause(std::int32_t AMilliseconds, const std::atomic<bool>* AQuit)

@@ -27,7 +27,9 @@
 // "TTelegramBotReceiverBase.Go".
 //
 // The offset moves past each update as its dispatch begins, so an update is dispatched once, and
-// after a failure in the middle of a batch the later updates are polled again.
+// after a failure in the middle of a batch the later updates are polled again. It only moves
+// forwards: an update below it (handed out again) is skipped, one without an identifier is
+// dispatched without moving it.
 #include "TTelegram.Bot.Impl.h"
 #include "TTelegram.Logger.h"
 #include "TTelegram.Types.h"
@@ -109,6 +111,10 @@ protected:
     // Called by EventParser as the dispatch of an update begins, when the batch is the receiver's
     // own poll (not for ParseResponse).
     virtual void ConfirmUpdate(const ItdUpdate& AUpdate) {}
+    // Whether an update of the receiver's own poll was dispatched before and is skipped.
+    virtual bool AlreadyDispatched(const ItdUpdate& AUpdate) const { return false; }
+    // Called by EventParser once an update of the receiver's own poll has been dispatched.
+    virtual void UpdateHandled(const ItdUpdate& AUpdate) {}
 };
 
 class TTelegramBotReceiverBase : public TTelegramBotUpdateParser {
@@ -128,6 +134,14 @@ public:
     void SetMessageOffset(std::int64_t AValue) { FMessageOffset.store(AValue); }
     TAllowedUpdates AllowedUpdates() const { return TAllowedUpdates(FAllowedUpdates.load()); }
     void SetAllowedUpdates(TAllowedUpdates AValue) { FAllowedUpdates.store(AValue.Bits()); }
+    // Called on the polling thread after each update of a poll is handled, with the offset that
+    // confirms it, so that the application can keep it where a killed run's successor finds it
+    // (and set it with SetMessageOffset before Start). Set before Start; what it raises is ignored.
+    void SetOffsetStore(std::function<void(std::int64_t ANextOffset)> AStore) { FOffsetStore = std::move(AStore); }
+    // Called on the polling thread at the end of every poll's cycle, its batch dispatched (or
+    // none), before the pause: for work the application keeps for later, such as messages its
+    // database could not take. Set before Start; what it raises is ignored.
+    void SetOnPollEnd(std::function<void()> AHandler) { FOnPollEnd = std::move(AHandler); }
     // The pause after every poll, in milliseconds.
     std::int32_t PollingInterval() const { return FPollingInterval.load(); }
     void SetPollingInterval(std::int32_t AValue) { FPollingInterval.store(AValue); }
@@ -149,6 +163,8 @@ protected:
     virtual void DoOnStop() = 0;
 
     void ConfirmUpdate(const ItdUpdate& AUpdate) override;
+    bool AlreadyDispatched(const ItdUpdate& AUpdate) const override;
+    void UpdateHandled(const ItdUpdate& AUpdate) override;
 
     // Is the calling thread one of the receiver's own (the polling thread; a descendant adds its
     // own threads)? Stop cannot wait for such a thread.
@@ -176,6 +192,8 @@ private:
     std::atomic<std::uint16_t> FAllowedUpdates{TAllowedUpdates::kFullSet};
     std::atomic<std::int64_t> FMessageOffset{0};
     std::atomic<std::int32_t> FPollingInterval{1000};
+    std::function<void(std::int64_t)> FOffsetStore;
+    std::function<void()> FOnPollEnd;
     std::thread FThread;
     std::atomic<bool> FIsActive{false};
 

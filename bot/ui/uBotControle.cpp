@@ -1,6 +1,7 @@
 #include "uBotControle.h"
 
 #include "uBotLogica.h"
+#include "uBotSql.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
 #include "uGerais.h"
@@ -14,7 +15,9 @@
 #include "TTelegram.Errors.h"
 #include "TTelegram.Types.Impl.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <chrono>
 #include <condition_variable>
@@ -76,10 +79,28 @@ TBotControle::TBotControle(TEstadoAplicacao& AEstado, IBotControleView& AView) :
     FBotManager->OnMessage = [this](TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdMessage>& AMessage) {
         FLogica->BotManagerMessage(ASender, AMessage);
     };
+    FBotManager->SetOffsetStore([this](std::int64_t ANextOffset) { GuardarOffset(ANextOffset); });
+    // Messages and request-log writes the database refused for a while are tried again on the
+    // polling thread, which waits on the database anyway, never on the window's.
+    FBotManager->SetOnPollEnd([this] { FLogica->TentarPendentes(); });
     FBotManager->OnCallbackQuery = [this](TTelegramAbstractComponent* ASender,
                                           const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery) {
         FLogica->BotManagerCallbackQuery(ASender, ACallbackQuery);
     };
+}
+
+QString TBotControle::ArquivoPendentes(const TConexao& AConexao)
+{
+    // Beside the bot database on the embedded engine; in the data folder for a SQL Server, one
+    // file per server.
+    if (AConexao.Engine() == TDbEngine::Sqlite)
+        return AConexao.SqliteFile(kBase) + QStringLiteral(".pendentes.json");
+    QString servidor = AConexao.Servidor().trimmed();
+    for (QChar& c : servidor)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
+    QDir().mkpath(AConexao.Options().DataFolder);
+    return QDir(AConexao.Options().DataFolder).filePath(kBase + QLatin1Char('-') + servidor + QStringLiteral(".pendentes.json"));
 }
 
 TBotControle::~TBotControle()
@@ -110,11 +131,14 @@ bool TBotControle::ConectarBanco()
         if (!FConexao->Connected())
             return false;
         FLogica->SetConexao(FConexao);
+        FLogica->SetArquivoPendentes(ArquivoPendentes(*FConexao));
         Gerais = std::make_shared<TGerais>(FConexao);
         if (!Gerais->Existe_Base_SQLServer(kBase))
             Gerais->Cria_Banco(true, options.DataFolder, FEstado.Servidor, kBase);
         TGerenciadorTabela gerenciador(FConexao);
         gerenciador.CriarTabelas(kBase);
+        // Request-log writes a run before this one could not make.
+        FLogica->GravarPendentes();
     } catch (const EDatabaseAbort&) {
         // Already told.
     } catch (const std::exception& e) {
@@ -126,29 +150,54 @@ bool TBotControle::ConectarBanco()
 QString TBotControle::BuscandoToken()
 {
     try {
-        if (!FConexao)
-            throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
-        const TSqlStatement statement{
-            FConexao->Sql(QStringLiteral("Select Token From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;"),
-                          QStringLiteral("SELECT Token FROM DV_Telegram_Paramentros_Gerais")),
-            {}};
-        QSqlQuery query = FConexao->Run(statement);
-        if (query.next() && !query.value(0).isNull())
-            return query.value(0).toString();
+        return LerToken();
     } catch (const std::exception& e) {
         FView.MostrarMensagem(textOf(e));
     }
     return {};
 }
 
+QString TBotControle::LerToken()
+{
+    if (!FConexao)
+        throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
+    const TSqlStatement statement{
+        FConexao->Sql(QStringLiteral("Select Token From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;"),
+                      QStringLiteral("SELECT Token FROM DV_Telegram_Paramentros_Gerais")),
+        {}};
+    QSqlQuery query = FConexao->Run(statement);
+    if (query.next() && !query.value(0).isNull())
+        return query.value(0).toString();
+    return {};
+}
+
 void TBotControle::Ativar()
 {
-    if (BuscandoToken().isEmpty()) {
+    QString token;
+    try {
+        token = LerToken();
+    } catch (const EDatabaseError& e) {
+        if (!e.Passageira()) {
+            FView.MostrarMensagem(textOf(e));
+            FView.MostrarMensagem(QStringLiteral("Insira o token nos paramêntros"));
+            return;
+        }
+        // The database is out of reach for now (a server restarting): that is no missing token. In
+        // the error box, the watchdog's next tick tries again, and the bot comes back by itself.
+        SetErros(QStringLiteral("Erro:") + textOf(e));
+        FView.MostrarStatus(TStatusBot::FalhaAtivar);
+        return;
+    }
+    if (token.isEmpty()) {
         FView.MostrarMensagem(QStringLiteral("Insira o token nos paramêntros"));
         return;
     }
     try {
-        FBotManager->Bot()->SetToken(BuscandoToken().toStdString());
+        FBotManager->Bot()->SetToken(token.toStdString());
+        // A run that was killed left its offset in the database: start after what it handled.
+        if (FBotManager->MessageOffset() == 0)
+            if (const std::int64_t guardado = OffsetGuardado(); guardado > 0)
+                FBotManager->SetMessageOffset(guardado);
         FBotManager->Start();
         FView.MostrarStatus(TStatusBot::Ativado);
     } catch (const EAbort&) {
@@ -163,14 +212,17 @@ void TBotControle::Ativar()
 void TBotControle::Parar()
 {
     // Stop waits for the polling thread; when the Bot API keeps a request hanging that would be
-    // up to the client's 30 s limit, with the window frozen. After a second's grace, requests
-    // still in progress are broken off (every second, until the stop is over); what that makes
-    // them report is not the box's, or the watchdog would start the bot again.
+    // up to the client's 30 s limit, with the window frozen. Flood-control waits end at once;
+    // after a second's grace, requests still in progress are broken off (every second, until the
+    // stop is over); what that makes them report is not the box's, or the watchdog would start
+    // the bot again.
     class TInterruptor {
     public:
         explicit TInterruptor(TBotControle& AControle) : FControle(AControle)
         {
             FControle.FParando.store(true);
+            // A flood-control wait has nothing in flight to lose: it ends at once.
+            FControle.FHttpClient->BreakPauses(true);
             FThread = std::thread([this] {
                 std::unique_lock lock(FLock);
                 while (!FFeito.wait_for(lock, std::chrono::seconds(1), [this] { return FParado; }))
@@ -185,6 +237,7 @@ void TBotControle::Parar()
             }
             FFeito.notify_all();
             FThread.join();
+            FControle.FHttpClient->BreakPauses(false);
             FControle.FParando.store(false);
         }
         TInterruptor(const TInterruptor&) = delete;
@@ -321,6 +374,33 @@ void TBotControle::TelegramExpectionLog(TTelegramAbstractComponent*, TLogLevel, 
         text += QStringLiteral(" - ") + QString::fromStdString(why);
     SetErros(text);
     throw EAbort();
+}
+
+std::int64_t TBotControle::OffsetGuardado()
+{
+    try {
+        QSqlQuery query = FConexao->Run(BotSql::ProximoOffset(FConexao->Engine()));
+        if (query.next())
+            return query.value(0).toLongLong();
+    } catch (const EDatabaseError&) {
+        // Without it the Bot API's own confirmation is all there is, as before.
+    }
+    return 0;
+}
+
+void TBotControle::GuardarOffset(std::int64_t AOffset)
+{
+    // With request-log writes kept, the bot database is refusing writes: this one would only hold
+    // the polling thread for the lock's time-out.
+    if (!FConexao || FLogica->Pendentes() > 0)
+        return;
+    try {
+        QSqlQuery query = FConexao->Run(BotSql::GravarOffset(FConexao->Engine(), AOffset));
+        if (query.numRowsAffected() == 0)
+            FConexao->Run(BotSql::InserirOffset(FConexao->Engine(), AOffset));
+    } catch (const EDatabaseError&) {
+        // The next update stores a later one; the Bot API confirms the offset anyway.
+    }
 }
 
 std::shared_ptr<TConexao> TBotControle::Conexao() const

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,14 @@ public:
 
 private:
     class TConsoleLogica;
+
+    // The stored token (empty when none); throws EDatabaseError.
+    QString LerToken();
+    // The next update offset stored by the last run (0: none), and storing it after each update.
+    std::int64_t OffsetGuardado();
+    void GuardarOffset(std::int64_t AOffset);
+    // Where the request-log writes kept for a refusing database are journalled.
+    static QString ArquivoPendentes(const TConexao& AConexao);
 
     QString Redigir(const QString& AText) const;
 

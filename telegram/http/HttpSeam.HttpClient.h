@@ -2,11 +2,13 @@
 // The HTTP seam: what the request core sees of an HTTP library. A client that can GET a URL and
 // POST a multipart form, the response of such a call, and a multipart form under construction.
 // The interfaces are held through std::shared_ptr; their members keep the order callers rely on.
+#include <chrono>
 #include <cstdint>
 #include <istream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 // Proxy settings of a client.
 struct TcuProxy {
@@ -103,4 +105,13 @@ public:
     virtual std::shared_ptr<IcuHttpResponse> Get(const std::string& AURL) = 0;
     virtual std::shared_ptr<IcuHttpResponse> Post(const std::string& AURL,
                                                   const std::shared_ptr<IcuMultipartFormData>& ASource) = 0;
+
+    // Waits AFor between two calls (a pause the server asked for); false when the client's waits
+    // were broken off meanwhile (the caller is stopping). A client that cannot be interrupted
+    // just sleeps.
+    virtual bool PauseBetweenCalls(std::chrono::milliseconds AFor)
+    {
+        std::this_thread::sleep_for(AFor);
+        return true;
+    }
 };

@@ -566,6 +566,21 @@ void TcuHttpClientSysNet::CancelTransfers()
     ++FCancelled;
 }
 
+void TcuHttpClientSysNet::BreakPauses(bool AOn)
+{
+    {
+        std::lock_guard lock(FPauseLock);
+        FPausesBroken = AOn;
+    }
+    FPauseWake.notify_all();
+}
+
+bool TcuHttpClientSysNet::PauseBetweenCalls(std::chrono::milliseconds AFor)
+{
+    std::unique_lock lock(FPauseLock);
+    return !FPauseWake.wait_for(lock, AFor, [&] { return FPausesBroken; });
+}
+
 std::shared_ptr<IcuMultipartFormData> TcuHttpClientSysNet::CreateMultipartFormData()
 {
     return std::make_shared<TcuMultipartFormDataSysNet>();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -149,6 +150,10 @@ public:
     // "(12017) The operation was canceled". Transfers started afterwards run as usual. Any thread
     // (a stop uses it so as not to wait for a request the server keeps hanging).
     void CancelTransfers();
+    // While on, every PauseBetweenCalls (in progress or new) ends at once with false; a stop
+    // turns it on for as long as it takes, so a flood-control wait never holds it up.
+    void BreakPauses(bool AOn);
+    bool PauseBetweenCalls(std::chrono::milliseconds AFor) override;
 
 private:
     class Handle;
@@ -163,4 +168,7 @@ private:
     std::chrono::seconds FStallTimeout{30};
     // Raised by CancelTransfers; a transfer ends when it sees it differ from its start.
     std::atomic<std::uint64_t> FCancelled{0};
+    std::mutex FPauseLock;
+    std::condition_variable FPauseWake;
+    bool FPausesBroken = false; // under FPauseLock
 };

@@ -35,6 +35,7 @@ const std::vector<Expected>& expectedTables()
         {"DV_Telegram_Solicitacao",
          {"Ordem", "Sequencia", "IdChat", "Data_Hora", "Data_Hora_Respondido", "Resultado"},
          {"INTEGER", "INTEGER", "TEXT", "TEXT", "TEXT", "TEXT"}},
+        {"DV_Telegram_Estado", {"Ordem", "Proximo_Offset"}, {"INTEGER", "INTEGER"}},
     };
     return tables;
 }
@@ -47,7 +48,7 @@ QStringList userTables(SqliteDb& db)
 
 } // namespace
 
-TEST(GerenciadorTabela, EmptyDatabaseGetsTheFiveTablesAndFourRecords)
+TEST(GerenciadorTabela, EmptyDatabaseGetsTheBotsTablesAndTheirRecords)
 {
     SqliteDb db;
     TGerenciadorTabela gerenciador(db.Conexao);
@@ -64,7 +65,7 @@ TEST(GerenciadorTabela, EmptyDatabaseGetsTheFiveTablesAndFourRecords)
     EXPECT_EQ(userTables(db), names);
     EXPECT_EQ(db.Column(QStringLiteral("SELECT Tabela FROM DV_Atualizacoes_Tabelas ORDER BY Ordem")),
               (QStringList{"DV_Atualizacoes", "DV_Telegram_IDS", "DV_Telegram_Paramentros_Gerais",
-                           "DV_Telegram_Solicitacao"}));
+                           "DV_Telegram_Solicitacao", "DV_Telegram_Estado"}));
 
     // Ordem is an identity from 1 and the date-time defaults fill themselves in.
     db.Exec(QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome) VALUES ('42', 'Ana')"));
@@ -88,9 +89,9 @@ TEST(GerenciadorTabela, SecondStartAddsNothingRefreshesRecordsAndKeepsData)
     TGerenciadorTabela(db.Conexao).CriarTabelas(kBase);
 
     EXPECT_EQ(db.Column(QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master")).value(0), schemaBefore);
-    EXPECT_EQ(db.Column(QStringLiteral("SELECT count(*) FROM DV_Atualizacoes_Tabelas")), QStringList{"4"});
+    EXPECT_EQ(db.Column(QStringLiteral("SELECT count(*) FROM DV_Atualizacoes_Tabelas")), QStringList{"5"});
     EXPECT_EQ(db.Column(QStringLiteral("SELECT count(*) FROM DV_Atualizacoes_Tabelas WHERE Data_Hora > '2001-02-03 04:05:06'")),
-              QStringList{"4"});
+              QStringList{"5"});
     EXPECT_EQ(db.Column(QStringLiteral("SELECT Token || '/' || Ordem_Filial FROM DV_Telegram_Paramentros_Gerais")),
               QStringList{"123:abc/7"});
     EXPECT_EQ(db.Column(QStringLiteral("SELECT Sequencia FROM DV_Telegram_Solicitacao")), QStringList{"55"});
@@ -199,7 +200,7 @@ TEST(SchemaBuilder, SingleQuoteInATableNameStaysAValue)
               QStringList{table});
     EXPECT_EQ(builder.TableSatusCode(kBase, table, now.addSecs(5)), TSchemaBuilder::kOutOfDate);
     builder.UpdateTable(1, kBase, table);
-    EXPECT_EQ(db.Column(QStringLiteral("SELECT count(*) FROM DV_Atualizacoes_Tabelas")), QStringList{"5"});
+    EXPECT_EQ(db.Column(QStringLiteral("SELECT count(*) FROM DV_Atualizacoes_Tabelas")), QStringList{"6"});
 }
 
 TEST(GerenciadorTabela, AFailingStatementEndsTheSetUpAndKeepsWhatWasDone)

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QVariant>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -116,6 +119,11 @@ const FaultCase kCases[] = {
          api.SetFault(FakeAnswer::Raw(200, "text/plain", "upstream connect error: POST /bot" + e2e::kToken));
      },
      ClearFault, 8s, "upstream connect error"},
+    // Braces outside and garbage inside (a proxy cutting the reply short): the poll fails visibly
+    // instead of finding nothing every second while the watchdog sees no reason to act.
+    {"JsonThatDoesNotParse",
+     [](FakeBotApi& api) { api.SetFault(FakeAnswer::Raw(200, "application/json", R"({"ok":true,"result":[{"update_id":})")); },
+     ClearFault, 8s, "Resposta inválida da API do Telegram"},
     // Another instance polls with the same token: only getUpdates is refused.
     {"Conflict409",
      [](FakeBotApi& api) {
@@ -232,6 +240,29 @@ TEST(BotApiHang, ServiceStopsWithinSecondsWhileARequestHangs)
     EXPECT_LT(Clock::now() - asked, 5s);
     EXPECT_EQ(service.CountLines("Erros: Erro:", stopLine), 0u) << service.Output();
     EXPECT_EQ(service.CountLines("Status: Serviço Desativado", stopLine), 1u) << service.Output();
+}
+
+// Staff whose names arrive broken (bytes that are not UTF-8, half a surrogate pair) are handled like
+// anyone else: the whole reply is not refused for one name.
+TEST(BrokenNames, AreReadAsReplacementCharactersAndTheirMessagesAnswered)
+{
+    e2e::EnsureApp();
+    e2e::DemoFolder demo;
+    demo.RegisterAuthorised(kAna.Id, "Ana");
+    FakeBotApi api;
+    FakeUpdates updates(api);
+    e2e::ServiceHarness service(demo, api.BaseUrl());
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+
+    updates.AddTextWithRawName(kAna.Id, "An\\ud83d", "1001");
+    updates.AddTextWithRawName(kCarla.Id, "Carl\xff\xfe", "oi");
+    EXPECT_TRUE(WaitFor([&] { return Replies(api, kAna.Id, kResumo) == 1; }, 15s)) << service.Output();
+    EXPECT_TRUE(WaitFor([&] { return Replies(api, kCarla.Id, "Você foi cadastrado") == 1; }, 15s)) << service.Output();
+    EXPECT_EQ(demo.Value("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {QString::number(kCarla.Id)}),
+              std::optional<std::string>("Carl\xEF\xBF\xBD\xEF\xBF\xBD"));
+    EXPECT_EQ(service.CountLines("Erros:"), 0u) << service.Output();
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
 }
 
 } // namespace

@@ -220,14 +220,17 @@ TEST(CrashRestart, KillNineInTheMiddleOfABatchThenRestart)
     std::this_thread::sleep_for(1500ms);
 
     ConferirTudoRespondido(demo, api, lote);
-    // Answered twice: exactly those the killed run had answered (the whole batch came again).
+    // The killed run stored its offset after each message: the restart starts after the last one
+    // it handled, so at most the message in hand at the kill is answered a second time.
     std::size_t duasVezes = 0;
     for (const auto& [chat, textos] : Respostas(api)) {
-        const bool antes = primeiraVez.count(chat) > 0;
-        EXPECT_EQ(textos.size(), antes ? 2u : 1u) << chat;
-        duasVezes += textos.size() == 2 ? 1 : 0;
+        EXPECT_LE(textos.size(), 2u) << chat;
+        if (textos.size() == 2) {
+            EXPECT_TRUE(primeiraVez.count(chat) > 0) << chat;
+            ++duasVezes;
+        }
     }
-    EXPECT_EQ(duasVezes, respondidas);
+    EXPECT_LE(duasVezes, 1u);
     std::cout << "[ report   ] kill -9 after " << respondidas << " of " << kMensagens
               << " replies: all answered after the restart, " << duasVezes << " of them twice" << std::endl;
     RecordProperty("answered_twice", int(duasVezes));
@@ -264,8 +267,8 @@ TEST(CrashRestart, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothing
 }
 
 // A staff member asks for two sales in a row and the service is killed while the second one is
-// being answered (its request opened, the reply on its way). After the restart both messages come
-// again; every request must end with the answer of its own sale, the one left open included.
+// being answered (its request opened, the reply on its way). After the restart the second message
+// comes again; every request must end with the answer of its own sale, the one left open included.
 TEST(CrashRestart, KillWhileASaleIsAnsweredLeavesNoRequestWithAnotherSalesAnswer)
 {
     e2e::DemoFolder demo;
@@ -290,16 +293,18 @@ TEST(CrashRestart, KillWhileASaleIsAnsweredLeavesNoRequestWithAnotherSalesAnswer
     EXPECT_TRUE(log[0].Answered);
     EXPECT_FALSE(log[1].Answered) << "the kill came before the second answer was stored";
 
+    // The first message was handled and its offset stored: only the second one comes again.
     service.Start();
-    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() == 4; })) << service.Output();
+    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() == 3; })) << service.Output();
     ASSERT_TRUE(Esperar([&] {
         const auto offsets = pendentes.Offsets();
         return !offsets.empty() && offsets.back() > 2;
     }));
     EXPECT_EQ(service.Stop(), 0) << service.Output();
+    EXPECT_EQ(api.RequestsFor("sendMessage").size(), 3u);
 
     log = demo.RequestLog();
-    ASSERT_EQ(log.size(), 4u);
+    ASSERT_EQ(log.size(), 3u);
     for (const auto& row : log) {
         EXPECT_TRUE(row.Answered) << row.RowId;
         EXPECT_EQ(row.Resultado, row.Sequencia == primeira.Sequencia ? primeira.Resultado : segunda.Resultado)

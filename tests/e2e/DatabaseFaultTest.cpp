@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -200,8 +202,10 @@ TEST_F(DatabaseFault, RowsKeptWhileLockedAreWrittenWhenTheServiceStops)
         ForeignLock lock(FDemo.BotDatabase());
         lock.Take(QStringLiteral("BEGIN IMMEDIATE"));
         ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaCompleta, 25s));
-        // Opening the request and storing its answer were both refused and kept.
-        ASSERT_TRUE(FService.WaitForLines("database is locked", 2, 25s)) << FService.Output();
+        // Opening the request was refused and kept, and the operator told once; storing its
+        // answer waits behind it.
+        ASSERT_TRUE(FService.WaitForLine("database is locked", 25s)) << FService.Output();
+        std::this_thread::sleep_for(500ms);
         EXPECT_TRUE(FDemo.RequestLog().empty());
     }
     // Nobody writes again before the stop: the stop writes what was kept.
@@ -214,39 +218,75 @@ TEST_F(DatabaseFault, RowsKeptWhileLockedAreWrittenWhenTheServiceStops)
 }
 
 // The retail product holds an exclusive lock on its database: sales cannot be read for a while.
-TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhile)
+// The message asked meanwhile is kept and answered once the lock is gone, exactly once.
+TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswersItOnce)
 {
     ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaEmAberto, 15s));
     const std::size_t faultLine = FService.LineCount();
+    const std::string& resposta = Venda(BaseDemo::kVendaCompleta).Resposta;
     {
         ForeignLock lock(FDemo.RetailDatabase());
         lock.Take(QStringLiteral("BEGIN EXCLUSIVE"));
         const auto taken = Clock::now();
         FUpdates.AddText(kAna, "Ana", std::to_string(BaseDemo::kVendaCompleta));
-        // The operator is told which lookup failed and why.
-        EXPECT_TRUE(FService.WaitForLine("Erros: Erro ao buscar a sequência 1001: database is locked", 20s, faultLine))
-            << FService.Output();
+        // The operator is told why, once.
+        EXPECT_TRUE(FService.WaitForLine("Mensagem: database is locked", 20s, faultLine)) << FService.Output();
         // What needs no sale still works.
         FUpdates.AddText(kBruno, "Bruno", "oi");
         EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, e2e::texts::kDigite) == 1; }, 15s))
             << FService.Output();
         std::this_thread::sleep_until(taken + 20s);
         ASSERT_TRUE(FService.Running()) << FService.Output();
+        EXPECT_EQ(RepliesTo(FApi, kAna, resposta), 0u);
     }
-    // The request asked during the lock is still in the log, waiting for its answer.
-    auto rows = FDemo.RequestLog();
-    ASSERT_EQ(rows.size(), 2u) << Describe(rows);
-    EXPECT_EQ(rows[1].Sequencia, BaseDemo::kVendaCompleta);
-    EXPECT_FALSE(rows[1].Answered);
+    const auto released = Clock::now();
 
-    // Asked again once the retail database is readable: answered, and both requests closed with it.
-    ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaCompleta, 35s));
+    // Nobody writes again: the kept message is answered by itself, within the retry's period.
+    ASSERT_TRUE(WaitFor([&] { return RepliesTo(FApi, kAna, resposta) == 1; }, 30s)) << FService.Output();
+    std::cout << "[ report   ] kept message answered "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released).count()
+              << " ms after the lock ended" << std::endl;
     EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s));
-    rows = FDemo.RequestLog();
-    ASSERT_EQ(rows.size(), 3u) << Describe(rows);
+    const auto rows = FDemo.RequestLog();
+    ASSERT_EQ(rows.size(), 2u) << Describe(rows);
     EXPECT_EQ(rows[0].Resultado, Venda(BaseDemo::kVendaEmAberto).Resultado);
     EXPECT_EQ(rows[1].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
-    EXPECT_EQ(rows[2].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
+    EXPECT_EQ(FService.CountLines("Erros:", faultLine), 0u) << FService.Output();
+    EXPECT_EQ(FService.CountLines("database is locked", faultLine), 1u) << FService.Output();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(RepliesTo(FApi, kAna, resposta), 1u) << "answered twice";
+    EXPECT_EQ(FService.Stop(), 0) << FService.Output();
+}
+
+// Request-log rows refused while the bot database was locked are journalled: a kill -9 before the
+// lock ends loses none of them, and the next start writes them, with the time they happened.
+TEST_F(DatabaseFault, RowsKeptWhileLockedSurviveAKillAndAreWrittenAtTheNextStart)
+{
+    const std::string journal = FDemo.BotDatabase() + ".pendentes.json";
+    {
+        ForeignLock lock(FDemo.BotDatabase());
+        lock.Take(QStringLiteral("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaCompleta, 25s));
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(journal); }, 25s)) << FService.Output();
+        // Killed once the message is confirmed to the Bot API (so the restart does not handle it
+        // again), its answer's write refused and journalled behind the request's.
+        ASSERT_TRUE(WaitFor([&] { return FUpdates.Unconfirmed() == 0; }, 60s)) << FService.Output();
+        FService.Kill();
+    }
+    EXPECT_TRUE(FDemo.RequestLog().empty());
+    FService.Start();
+    ASSERT_TRUE(FService.WaitUntilActive()) << FService.Output();
+    std::vector<e2e::LoggedRequest> rows;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            rows = FDemo.RequestLog();
+            return rows.size() == 1 && rows[0].Answered;
+        },
+        15s))
+        << Describe(rows) << FService.Output();
+    EXPECT_EQ(rows[0].Sequencia, BaseDemo::kVendaCompleta);
+    EXPECT_EQ(rows[0].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
+    EXPECT_FALSE(std::filesystem::exists(journal));
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 

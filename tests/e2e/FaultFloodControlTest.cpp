@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,6 +82,29 @@ TEST_F(FloodControl, ARefusedPollIsReportedAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_EQ(FLogged, std::vector<std::string>{"429 - Too Many Requests: retry after 2"});
     EXPECT_EQ(FApi.RequestCount(), 1u);
+}
+
+TEST_F(FloodControl, AWaitIsBrokenOffWhenTheClientsPausesAreBroken)
+{
+    auto client = std::make_shared<TcuHttpClientSysNet>();
+    FRequest.SetHttpCore(client);
+    FApi.Answer(FakeAnswer::TooManyRequests(20));
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(300ms);
+        client->BreakPauses(true);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(FRequest.SetMethod("sendMessage").AddParameter("chat_id", 42, 0, true).Execute(), "");
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    ASSERT_EQ(FLogged.size(), 1u);
+    EXPECT_EQ(FApi.RequestCount(), 1u) << "nothing is sent again once the wait is broken off";
+
+    // Turned off again, a wait is waited out as before.
+    client->BreakPauses(false);
+    FApi.Answer(FakeAnswer::TooManyRequests(1));
+    FApi.Answer(FakeAnswer::Ok("true"));
+    EXPECT_EQ(FRequest.SetMethod("sendMessage").AddParameter("chat_id", 42, 0, true).Execute(), "true");
 }
 
 } // namespace

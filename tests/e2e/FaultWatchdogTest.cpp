@@ -130,4 +130,47 @@ TEST(Stop, BreaksOffARequestTheBotApiKeepsHanging)
     controle.Parar();
 }
 
+TEST(Stop, BreaksOffAFloodControlWaitAtOnceInTheConsoleAndTheService)
+{
+    e2e::EnsureApp();
+    e2e::DemoFolder demo;
+    demo.RegisterAuthorised(5301, "Eva");
+    FakeBotApi api;
+    FakeUpdates updates(api);
+    // Every reply is refused with a wait far longer than any stop may take.
+    api.Always("sendMessage", FakeAnswer::TooManyRequests(25));
+
+    {
+        TEstadoAplicacao estado;
+        estado.Servidor = QStringLiteral("sqlite:") + QString::fromStdString(demo.Path());
+        estado.ArquivoConexao = QString::fromStdString(demo.ConnectionFile());
+        estado.UrlAPI = api.UrlAPI();
+        SlowView view;
+        TBotControle controle(estado, view);
+        ASSERT_TRUE(controle.ConectarBanco());
+        controle.Ativar();
+        updates.AddText(5301, "Eva", "1001");
+        ASSERT_TRUE(WaitFor([&] { return !api.RequestsFor("sendMessage").empty(); }));
+        std::this_thread::sleep_for(200ms); // well inside the wait
+
+        const auto started = std::chrono::steady_clock::now();
+        controle.Parar();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "the stop waited out the flood control";
+        EXPECT_FALSE(controle.IsActive());
+        EXPECT_TRUE(controle.Erros().isEmpty()) << controle.Erros().toStdString();
+    }
+
+    // The service on SIGTERM, the same way.
+    api.ClearRequests();
+    e2e::ServiceHarness service(demo, api.BaseUrl());
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+    updates.AddText(5301, "Eva", "1003");
+    ASSERT_TRUE(WaitFor([&] { return !api.RequestsFor("sendMessage").empty(); }, 15s)) << service.Output();
+    std::this_thread::sleep_for(200ms);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(service.Stop(10s), 0) << service.Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << service.Output();
+}
+
 } // namespace

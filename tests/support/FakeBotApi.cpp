@@ -505,6 +505,18 @@ std::int64_t FakeUpdates::AddText(std::int64_t AUserId, const std::string& AFirs
     return updateId;
 }
 
+std::int64_t FakeUpdates::AddTextWithRawName(std::int64_t AUserId, const std::string& ARawFirstName,
+                                             const std::string& AText)
+{
+    const std::string placeholder = "@@first-name@@";
+    const std::int64_t updateId = AddText(AUserId, placeholder, AText);
+    std::lock_guard lock(FLock);
+    std::string& json = FPending.back().second;
+    for (std::size_t at = json.find(placeholder); at != std::string::npos; at = json.find(placeholder, at))
+        json.replace(at, placeholder.size(), ARawFirstName);
+    return updateId;
+}
+
 std::size_t FakeUpdates::Unconfirmed() const
 {
     std::lock_guard lock(FLock);

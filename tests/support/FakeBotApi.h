@@ -198,6 +198,9 @@ public:
     // A private text message from a user, with the next update_id and message_id; returns the
     // update_id.
     std::int64_t AddText(std::int64_t AUserId, const std::string& AFirstName, const std::string& AText);
+    // The same with the first name written into the JSON text as it is (bytes that are not UTF-8,
+    // "\\ud83d" escapes), as a broken client or server may send it.
+    std::int64_t AddTextWithRawName(std::int64_t AUserId, const std::string& ARawFirstName, const std::string& AText);
     // Updates given out but not yet confirmed by a later offset, plus those never given out.
     std::size_t Unconfirmed() const;
     // How many times the update was given out by getUpdates.

@@ -143,3 +143,32 @@ TEST(DateTime, ZeroIsDecember30Of1899AndPartsRoundTrip)
     EXPECT_EQ(TDateTime::FromDate(1970, 1, 1).Value(), 25569.0);
     EXPECT_EQ(TDateTime::FromParts(2024, 2, 29, 13, 45, 10).ToIsoText(), "2024-02-29 13:45:10");
 }
+
+// Text a reader would refuse is mended before it is read: each bad UTF-8 sequence and each half of
+// a surrogate pair left alone becomes U+FFFD; everything else is left exactly as it came.
+TEST(BaseJson, RepairTextMendsOnlyWhatAReaderWouldRefuse)
+{
+    struct Case {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain ascii", R"({"a":"b"})", R"({"a":"b"})"},
+        {"valid utf-8", "{\"a\":\"Jos\xC3\xA9 \xF0\x9F\x98\x80\"}", "{\"a\":\"Jos\xC3\xA9 \xF0\x9F\x98\x80\"}"},
+        {"stray byte", "{\"a\":\"Jo\xFFo\"}", "{\"a\":\"Jo\xEF\xBF\xBDo\"}"},
+        {"truncated sequence", "{\"a\":\"Jo\xC3\"}", "{\"a\":\"Jo\xEF\xBF\xBD\"}"},
+        {"overlong form", "{\"a\":\"\xC0\xAF\"}", "{\"a\":\"\xEF\xBF\xBD\"}"},
+        {"encoded surrogate", "{\"a\":\"\xED\xA0\x80\"}", "{\"a\":\"\xEF\xBF\xBD\"}"},
+        {"lone high half", R"({"a":"\ud83d!"})", R"({"a":"\uFFFD!"})"},
+        {"lone low half", R"({"a":"\udc00"})", R"({"a":"\uFFFD"})"},
+        {"high half before another high", R"({"a":"\ud83d\ud83d\ude00"})", R"({"a":"\uFFFD\ud83d\ude00"})"},
+        {"whole pair", R"({"a":"\ud83d\ude00"})", R"({"a":"\ud83d\ude00"})"},
+        {"escaped backslash before u", R"({"a":"\\ud83d"})", R"({"a":"\\ud83d"})"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        EXPECT_EQ(tdjson::RepairText(text), c.in != c.out) << c.name;
+        EXPECT_EQ(text, c.out) << c.name;
+        EXPECT_TRUE(tdjson::TryParse(c.in).has_value()) << c.name << ": read as mended";
+    }
+}

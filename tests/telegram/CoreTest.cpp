@@ -203,6 +203,20 @@ TEST_F(Core, ReplyEnvelopeIsReadByTheStandardReader)
         {"json array", FakeAnswer::Raw(200, "application/json", "[1]"), "",
          {"log:6:TTelegramRequestAPI|Resposta inválida da API do Telegram: HTTP 200 OK ([1])"}, 0},
         {"ok without result", FakeAnswer::Raw(200, "application/json", R"({"ok":true})"), "", {}, 1},
+        // Braces outside, garbage inside: as unusable as a page, and said so.
+        {"json that does not parse", FakeAnswer::Raw(200, "application/json", R"({"ok":true,"result":[})"), "",
+         {R"(log:6:TTelegramRequestAPI|Resposta inválida da API do Telegram: HTTP 200 OK ({"ok":true,"result":[}))"},
+         0},
+        // A person with a broken name: the bad bytes and the half surrogate read as U+FFFD.
+        {"bytes that are not utf-8",
+         FakeAnswer::Raw(200, "application/json", "{\"ok\":true,\"result\":{\"first_name\":\"Jo\xff\xfeo\"}}"),
+         R"({"first_name":"Jo\ufffd\ufffdo"})", {}, 1},
+        {"half a surrogate pair",
+         FakeAnswer::Raw(200, "application/json", R"({"ok":true,"result":{"first_name":"\ud83d!\udc00"}})"),
+         R"({"first_name":"\ufffd!\ufffd"})", {}, 1},
+        {"whole surrogate pair kept",
+         FakeAnswer::Raw(200, "application/json", R"({"ok":true,"result":{"first_name":"\ud83d\ude00"}})"),
+         R"({"first_name":"\ud83d\ude00"})", {}, 1},
     };
     for (auto& c : cases) {
         hooks.events.clear();

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <mutex>
 #include <limits>
 #include <thread>
 
@@ -130,6 +132,37 @@ TEST_F(ReceiverTest, OffsetStaysOnTheLargestIdentifier)
     ASSERT_TRUE(log.WaitFor("edited 3"));
     receiver.Stop();
     EXPECT_EQ(receiver.MessageOffset(), id);
+}
+
+// A poll handing out an update below the offset again, or one without an identifier, must neither
+// take the offset back nor have anything dispatched twice.
+TEST_F(ReceiverTest, OffsetNeverMovesBackAndNothingIsDispatchedTwice)
+{
+    pending.FailNext(FakeAnswer::Ok(ArrayJson({UpdateJson(10, "message", Message(10))})));
+    pending.FailNext(FakeAnswer::Ok(ArrayJson({UpdateJson(10, "message", Message(10)),
+                                               R"({"message":)" + Message(20) + "}",
+                                               UpdateJson(12, "message", Message(12))})));
+    std::vector<std::int64_t> stored;
+    std::mutex storedLock;
+    receiver.SetOffsetStore([&](std::int64_t AOffset) {
+        std::lock_guard guard(storedLock);
+        stored.push_back(AOffset);
+    });
+
+    receiver.Start();
+    ASSERT_TRUE(log.WaitFor("message 12"));
+    ASSERT_TRUE(pending.WaitForPoll(13));
+    receiver.Stop();
+
+    EXPECT_EQ(log.Count("message 10"), 1u);
+    EXPECT_EQ(log.Count("message 20"), 1u);
+    EXPECT_EQ(log.Count("message 12"), 1u);
+    EXPECT_EQ(receiver.MessageOffset(), 13);
+    const auto offsets = pending.Offsets();
+    EXPECT_TRUE(std::is_sorted(offsets.begin(), offsets.end())) << "an offset went back";
+    // Stored after each handled update, never backwards either.
+    std::lock_guard guard(storedLock);
+    EXPECT_EQ(stored, (std::vector<std::int64_t>{11, 11, 13}));
 }
 
 TEST_F(ReceiverTest, SettingsAreReadAfreshByEveryPoll)
