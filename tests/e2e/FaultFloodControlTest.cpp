@@ -94,10 +94,15 @@ TEST_F(FloodControl, AWaitIsBrokenOffWhenTheClientsPausesAreBroken)
         client->BreakPauses(true);
     });
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(FRequest.SetMethod("sendMessage").AddParameter("chat_id", 42, 0, true).Execute(), "");
+    // No error hook here: the failure comes out as the transport's own "broken off".
+    try {
+        FRequest.SetMethod("sendMessage").AddParameter("chat_id", 42, 0, true).Execute();
+        ADD_FAILURE() << "a broken-off wait must fail";
+    } catch (const ENetHTTPClientException& e) {
+        EXPECT_EQ(e.ErrorCode(), cuerror::kCancelled) << e.what();
+    }
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
-    ASSERT_EQ(FLogged.size(), 1u);
     EXPECT_EQ(FApi.RequestCount(), 1u) << "nothing is sent again once the wait is broken off";
 
     // Turned off again, a wait is waited out as before.
