@@ -51,6 +51,8 @@ int main(int argc, char* argv[])
         return lidas.Codigo;
     }
     const TOpcoes& opcoes = *lidas.Opcoes;
+    // Every later QLocale() (the bot's dates and amounts among them) is this one.
+    QLocale::setDefault(LocaleDoPrograma(opcoes.Locale));
 
     if (opcoes.Servico) {
         QCoreApplication app(argc, argv);

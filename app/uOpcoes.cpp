@@ -20,14 +20,43 @@ QString PastaDadosPadrao()
     return TConexaoOptions::DefaultDataFolder();
 }
 
+namespace {
+
+// "C", "POSIX", "C.UTF-8": the names of no regional settings at all.
+bool SemRegiao(const QString& ANome)
+{
+    const QString base = ANome.section(QLatin1Char('.'), 0, 0);
+    return base == QLatin1String("C") || base == QLatin1String("POSIX");
+}
+
+// A name Qt knows: an unknown one reads as the C locale.
+bool LocaleConhecido(const QString& ANome)
+{
+    return !ANome.isEmpty() && (SemRegiao(ANome) || QLocale(ANome).language() != QLocale::C);
+}
+
+} // namespace
+
+QLocale LocaleDoPrograma(const QString& AName, const QLocale& ASistema)
+{
+    if (!AName.isEmpty())
+        return SemRegiao(AName) ? QLocale::c() : QLocale(AName);
+    if (ASistema.language() == QLocale::C)
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    return ASistema;
+}
+
 QString TextoAjuda()
 {
     return QStringLiteral(
-               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--service [--network DESCRICAO]]\n"
+               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NOME]\n"
+               "                     [--service [--network DESCRICAO]]\n"
                "\n"
                "  --connection-file PATH   arquivo de conexão com as redes (padrão: %1)\n"
                "  --api-url BASE           endereço da Bot API, por exemplo http://127.0.0.1:9200\n"
                "                           (padrão: o servidor da Bot API por HTTPS)\n"
+               "  --locale NOME            formato de datas e valores, por exemplo pt_BR ou en_US (padrão: o do\n"
+               "                           sistema; pt_BR quando o sistema não tem um, como C ou POSIX)\n"
                "  --service                roda o bot sem janelas, escrevendo no terminal o que o console mostra;\n"
                "                           termina com SIGINT ou SIGTERM\n"
                "  --network DESCRICAO      a rede do serviço, pela descrição (padrão: a única do arquivo)\n"
@@ -83,6 +112,11 @@ TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
                 return erro(QStringLiteral("--api-url pede um endereço http:// ou https://, por exemplo "
                                            "http://127.0.0.1:9200."));
             opcoes.ApiUrl = *v;
+        } else if (nome == QLatin1String("--locale")) {
+            const auto v = pegarValor();
+            if (!v || !LocaleConhecido(*v))
+                return erro(QStringLiteral("--locale pede o nome de um locale, por exemplo pt_BR ou en_US."));
+            opcoes.Locale = *v;
         } else if (nome == QLatin1String("--network")) {
             const auto v = pegarValor();
             if (!v)

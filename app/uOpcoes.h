@@ -1,10 +1,12 @@
 #pragma once
 // The command line and the fixed paths of the program.
 //
-//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--service [--network DESCRIPTION]]
+//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NAME]
+//                  [--service [--network DESCRIPTION]]
 //
 // Windows keeps the product's fixed paths, "C:\Morven5\ArqID5.txt" and "C:\Dastrova\"; other
 // systems use the same names under the user's home folder (~/Morven5/ArqID5.txt, ~/Dastrova/).
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,8 @@ struct TOpcoes {
     bool Servico = false;
     // The description of the network the service runs on; empty for the only one listed.
     QString Rede;
+    // The locale dates and amounts are written with ("pt_BR", "en_US"...); empty for the system's.
+    QString Locale;
 };
 
 struct TResultadoOpcoes {
@@ -36,6 +40,11 @@ QString PastaDadosPadrao();
 TResultadoOpcoes LerOpcoes(const QStringList& AArgs);
 // The usage text.
 QString TextoAjuda();
+
+// The locale the program writes dates and amounts with: the one named (AName from --locale);
+// without a name the system's, unless the system has none (C or POSIX, as a service started by
+// systemd has): then Brazilian Portuguese, the language of the bot's texts.
+QLocale LocaleDoPrograma(const QString& AName, const QLocale& ASistema = QLocale::system());
 
 // The base the facade appends "<token>/<method>" to: BASE + "/bot", or the Bot API host's.
 std::string UrlApiDoBot(const QString& AApiUrl);

@@ -14,10 +14,11 @@
 // must fit in 32 bits. None when the text is not such a number.
 std::optional<qint32> TryStrToInt(const QString& AText);
 
-// Numbers and dates under one locale (the system's unless told otherwise).
+// Numbers and dates under one locale (the program's default, see QLocale::setDefault, unless told
+// otherwise).
 class TFormatos {
 public:
-    TFormatos() : FLocale(QLocale::system()) {}
+    TFormatos() = default;
     explicit TFormatos(QLocale ALocale) : FLocale(std::move(ALocale)) {}
 
     const QLocale& Locale() const { return FLocale; }

@@ -23,7 +23,7 @@ void TTelegramChat::SetSituacao(TtdSituacaoAtendimento Value)
 
 void TTelegramChat::SetTempoInatividade(std::int32_t Value)
 {
-    FTempoInatividade = Value * 60000;
+    FTempoInatividade = std::int64_t{Value} * 60000;
 }
 
 void TTelegramChat::ReiniciarTimer()
@@ -65,31 +65,26 @@ std::shared_ptr<IReplyMarkup> TTelegramChat::CarregarBotoes(ItdRowSource* AQuery
         return nullptr;
 
     TtdKeyboardRow first;
-    std::int64_t places = AInitZero ? 1 : 0;
     if (AInitZero)
         first.emplace_back("0");
-    std::int64_t count = -1;
     try {
-        count = AQuery->RecordCount();
-        if (count >= 0)
-            places += count;
-        // Unknown count: every row read makes a place; a known one bounds the reading.
+        // A count the source reports bounds the reading but sizes nothing: a wrong one (a driver
+        // answering with garbage) must not ask for memory it does not describe.
+        const std::int64_t count = AQuery->RecordCount();
         for (std::int64_t read = 0; count < 0 || read < count; ++read) {
             if (!AQuery->Next())
                 break;
-            if (count < 0)
-                ++places;
             first.emplace_back(AQuery->FieldText(AFieldName));
         }
     } catch (const Exception&) {
-        // A failed read leaves the remaining places empty; the keyboard is still made. An empty
-        // place is left out of the row.
+        // A failed read ends the reading; the keyboard is still made from the rows read.
     }
+    const std::size_t places = first.size();
 
     std::vector<TtdKeyboardRow> rows;
     if (places > 0) {
         rows.push_back(std::move(first));
-        rows.resize(static_cast<std::size_t>(places));
+        rows.resize(places);
     }
     rows.push_back(TtdKeyboardRow{TtdKeyboardButton("Inicio")});
     return std::make_shared<TtdReplyKeyboardMarkup>(std::move(rows), true, false);

@@ -124,8 +124,9 @@ public:
     // time across midnight is measured like any other.
     TDateTime UltimaIteracao() const { return FUltimaIteracao; }
     void SetUltimaIteracao(TDateTime AValue) { FUltimaIteracao = AValue; }
-    // Written in minutes, read in milliseconds (2 reads back 120000).
-    std::int32_t TempoInatividade() const { return FTempoInatividade; }
+    // Written in minutes, read in milliseconds (2 reads back 120000); 64 bits, as a limit above
+    // 35 791 minutes does not fit 32 bits in milliseconds.
+    std::int64_t TempoInatividade() const { return FTempoInatividade; }
     void SetTempoInatividade(std::int32_t Value);
     // The last message of the conversation (written by the manager).
     const std::shared_ptr<ItdMessage>& Message_() const { return FMessage; }
@@ -146,6 +147,7 @@ public:
     // A reply keyboard from one field of the rows: the first row holds a button per row ("0"
     // first when AInitZero), followed by as many empty rows as it has places and a last row
     // "Inicio". A failure while reading stops the reading; the places not read are left out.
+    // The keyboard is sized by the rows actually read: a reported count only bounds the reading.
     // No markup without rows or field name.
     std::shared_ptr<IReplyMarkup> CarregarBotoes(ItdRowSource* AQuery, const std::string& AFieldName,
                                                  bool AInitZero);
@@ -192,7 +194,7 @@ private:
     std::string FDescricao;
     std::string FArquivoRecebido;
     TDateTime FUltimaIteracao;
-    std::int32_t FTempoInatividade = 0;
+    std::int64_t FTempoInatividade = 0;
     std::shared_ptr<ItdMessage> FMessage;
     std::shared_ptr<ITelegramClock> FClock;
 };

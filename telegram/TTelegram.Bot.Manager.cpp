@@ -1,6 +1,7 @@
 #include "TTelegram.Bot.Manager.h"
 
 #include "TTelegram.Errors.h"
+#include "TTelegram.Utils.Markdown.h"
 
 #include <algorithm>
 
@@ -249,6 +250,12 @@ std::shared_ptr<TTelegramChat> TTelegramBotManager::Promote()
     auto c = FirstWaiting();
     if (!c)
         return nullptr;
+    // One that waited past its own limit is closed as the watcher would have closed it, not
+    // served and its old message answered again; its closing promotes the next one.
+    if (FTempoInatividade != 0 && LimitPassed(*c, Now())) {
+        c->SetSituacao(TtdSituacaoAtendimento::saInativa);
+        return Find(FConversa);
+    }
     c->SetSituacao(TtdSituacaoAtendimento::saEmFila);
     // Processing its last message again may have closed it already.
     if (!Find(c.get()))
@@ -311,6 +318,11 @@ bool TTelegramBotManager::LimitPassed(const TTelegramChat& AConversa, TDateTime 
 
 void TTelegramBotManager::ProcessarResposta(const std::shared_ptr<ItdMessage>& AMessage)
 {
+    Process(AMessage, AMessage ? AMessage->From() : nullptr);
+}
+
+void TTelegramBotManager::Process(const std::shared_ptr<ItdMessage>& AMessage, const std::shared_ptr<ItdUser>& ATo)
+{
     if (!AMessage)
         return;
     std::lock_guard<std::recursive_mutex> lock(FLock);
@@ -346,21 +358,26 @@ void TTelegramBotManager::ProcessarResposta(const std::shared_ptr<ItdMessage>& A
         c = OpenConversation(AMessage);
     }
     FConversa = c.get();
-    TypeParser(AMessage);
+    Reply(AMessage, ATo);
 }
 
 std::string TTelegramBotManager::GetUserName(const std::shared_ptr<ItdMessage>& AMessage)
 {
     const auto from = AMessage ? AMessage->From() : nullptr;
-    if (!from)
+    return NameOf(from.get());
+}
+
+std::string TTelegramBotManager::NameOf(const ItdUser* AUser)
+{
+    if (!AUser)
         return "User 0";
-    const std::string first = from->FirstName();
+    const std::string first = AUser->FirstName();
     if (CharacterCount(first) > 1)
-        return first + " " + from->LastName();
-    const std::string username = from->Username();
+        return first + " " + AUser->LastName();
+    const std::string username = AUser->Username();
     if (CharacterCount(username) > 1)
         return username;
-    return "User " + std::to_string(from->ID());
+    return "User " + std::to_string(AUser->ID());
 }
 
 void TTelegramBotManager::SendReply(std::int64_t AUserId, const std::string& AText)
@@ -379,15 +396,38 @@ std::string TTelegramBotManager::DownloadAddress(const std::string& AFileId, std
 
 void TTelegramBotManager::TypeParser(const std::shared_ptr<ItdMessage>& AMessage)
 {
+    Reply(AMessage, AMessage ? AMessage->From() : nullptr);
+}
+
+void TTelegramBotManager::Reply(const std::shared_ptr<ItdMessage>& AMessage, const std::shared_ptr<ItdUser>& ATo)
+{
     std::lock_guard<std::recursive_mutex> lock(FLock);
-    const auto from = AMessage ? AMessage->From() : nullptr;
-    if (!from || !Bot())
+    if (!AMessage || !ATo || !Bot())
         return; // nobody to answer, or nothing to answer through
-    const std::int64_t userId = from->ID();
+    // An automatic reply is a courtesy: when it fails (refused by the Bot API, the network, the
+    // logger's hook aborting after showing the failure), the message is still handed on.
+    try {
+        MakeReplies(AMessage, *ATo);
+    } catch (const EAbort&) {
+        // Already shown by the logger's hook, which raised it.
+    } catch (...) {
+        try {
+            if (TTelegramBot* bot = Bot())
+                if (const auto logger = bot->GetLogger())
+                    logger->Error("TTelegramBotManager.TypeParser", Redacted(std::current_exception()));
+        } catch (...) {
+            // The hook's own abort: the failure is shown, and the message goes on all the same.
+        }
+    }
+}
+
+void TTelegramBotManager::MakeReplies(const std::shared_ptr<ItdMessage>& AMessage, const ItdUser& ATo)
+{
+    const std::int64_t userId = ATo.ID();
 
     switch (AMessage->Type()) {
     case TtdMessageType::TextMessage: {
-        const std::string name = GetUserName(AMessage);
+        const std::string name = EscapeMarkdown(NameOf(&ATo));
         std::string text;
         for (const auto& entity : AMessage->Entities()) {
             if (entity && EntityReply(entity->TypeMessage(), name, text)) {
@@ -601,9 +641,10 @@ void TTelegramBotManager::DoOnCallbackQuery(const std::shared_ptr<ItdCallbackQue
     if (!OnCallbackQuery)
         return;
     std::lock_guard<std::recursive_mutex> lock(FLock);
+    // Its automatic replies go to whoever pressed the button, not to the bot that wrote the message.
     if (ACallbackQuery)
         if (const auto message = ACallbackQuery->Message())
-            ProcessarResposta(message);
+            Process(message, ACallbackQuery->From());
     OnCallbackQuery(this, ACallbackQuery);
 }
 

@@ -28,7 +28,9 @@
 // - The other events (OnInlineQuery, OnPollAnswer...) run on the polling thread without the lock.
 //
 // Replies go through Bot (the console's facade, shared with the window thread; it serves one call
-// at a time). A failure of a reply is reported by the facade through its logger.
+// at a time). A failure of a reply is reported by the facade through its logger; an exception
+// that failure raises (the console's silent abort) is caught, so the message still reaches
+// OnMessage.
 #include "TTelegram.Bot.Chat.h"
 #include "TTelegram.Clock.h"
 #include "TTelegram.Receiver.Base.h"
@@ -96,7 +98,8 @@ public:
     // The first waiting conversation, or none.
     TTelegramChat* BuscarConversaEmEspera() const;
     // Takes the first waiting conversation out of the queue (its last message is raised again);
-    // none when nobody waits.
+    // none when nobody waits. One whose idle limit has passed while it waited is closed instead
+    // (as the watcher closes it) and the next one is taken.
     TTelegramChat* AtenderProximoEmEspera();
     // The handler of every conversation's state change: closing (saInativa, saFinalizada) raises
     // the last message again, destroys the conversation and promotes the next waiting one;
@@ -108,7 +111,9 @@ public:
     void ProcessarResposta(const std::shared_ptr<ItdMessage>& AMessage);
     // "First Last", else the user name, else "User <id>".
     static std::string GetUserName(const std::shared_ptr<ItdMessage>& AMessage);
-    // The automatic replies, sent to the sender's private chat.
+    // The automatic replies, sent to the sender's private chat (for a callback query's message, to
+    // whoever pressed the button), with the name escaped for Markdown. A reply that fails is
+    // logged and the message goes on to OnMessage all the same.
     void TypeParser(const std::shared_ptr<ItdMessage>& AMessage);
 
     // One sweep of the watcher: closes every conversation whose idle limit has passed. Called by
@@ -148,6 +153,13 @@ private:
     // now, in whole seconds, and whether the conversation's idle limit lies before it.
     TDateTime Now() const;
     bool LimitPassed(const TTelegramChat& AConversa, TDateTime ANow, TDateTime* ALimit = nullptr) const;
+    // ProcessarResposta with the automatic replies sent to ATo.
+    void Process(const std::shared_ptr<ItdMessage>& AMessage, const std::shared_ptr<ItdUser>& ATo);
+    // TypeParser's replies sent to ATo; a failed reply is logged and ends the replies to that
+    // message, never its handling.
+    void Reply(const std::shared_ptr<ItdMessage>& AMessage, const std::shared_ptr<ItdUser>& ATo);
+    void MakeReplies(const std::shared_ptr<ItdMessage>& AMessage, const ItdUser& ATo);
+    static std::string NameOf(const ItdUser* AUser);
     void SendReply(std::int64_t AUserId, const std::string& AText);
     // getFile for the identifier: the download address (it carries the token) and, in APath, the
     // file's path on the Bot API's servers (empty when getFile failed).

@@ -68,4 +68,43 @@ TEST(Options, ApiUrlBecomesTheFacadesBase)
     EXPECT_EQ(UrlApiDoBot({}).rfind("https://", 0), 0u);
 }
 
+TEST(Options, LocaleChosenFromTheOptionOrTheSystem)
+{
+    const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    const QLocale eua(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        const char* name;
+        QString option;
+        QLocale system;
+        QLocale expected;
+    } cases[] = {
+        {"no regional settings (C, POSIX, LANG unset)", {}, QLocale::c(), brasil},
+        {"the system's own", {}, eua, eua},
+        {"--locale over C", "en_US", QLocale::c(), eua},
+        {"--locale over the system's", "pt_BR", eua, brasil},
+        {"--locale with a codeset", "en_US.UTF-8", QLocale::c(), eua},
+        {"--locale C asks for C", "C", eua, QLocale::c()},
+        {"--locale POSIX asks for C", "POSIX", brasil, QLocale::c()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LocaleDoPrograma(c.option, c.system), c.expected);
+    }
+}
+
+TEST(Options, LocaleOptionNeedsAKnownName)
+{
+    const auto ok = LerOpcoes({"--locale", "pt_BR", "--service"});
+    ASSERT_TRUE(ok.Opcoes) << ok.Texto.toStdString();
+    EXPECT_EQ(ok.Opcoes->Locale, "pt_BR");
+    EXPECT_EQ(LerOpcoes({"--locale=en_US"}).Opcoes->Locale, "en_US");
+    EXPECT_TRUE(LerOpcoes({}).Opcoes->Locale.isEmpty());
+    for (const QStringList& args : std::vector<QStringList>{{"--locale"}, {"--locale", "klingon"}, {"--locale="}}) {
+        const auto r = LerOpcoes(args);
+        EXPECT_FALSE(r.Opcoes) << args.join(' ').toStdString();
+        EXPECT_EQ(r.Codigo, 2);
+        EXPECT_TRUE(r.Texto.contains("--locale pede")) << r.Texto.toStdString();
+    }
+}
+
 } // namespace

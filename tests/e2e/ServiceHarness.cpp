@@ -11,9 +11,11 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -243,7 +245,8 @@ void ServiceHarness::Start()
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    // The inherited environment, with the extra entries replacing those of the same name.
+    // The inherited environment, with the extra entries replacing those of the same name (an
+    // entry without "=" only removes its name).
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -254,7 +257,8 @@ void ServiceHarness::Start()
         if (!replaced)
             env.push_back(entry);
     }
-    env.insert(env.end(), FExtraEnv.begin(), FExtraEnv.end());
+    std::copy_if(FExtraEnv.begin(), FExtraEnv.end(), std::back_inserter(env),
+                 [](const std::string& AExtra) { return AExtra.find('=') != std::string::npos; });
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());

@@ -92,7 +92,7 @@ private:
 class ServiceHarness {
 public:
     // AApiUrl: the --api-url base ("http://127.0.0.1:PORT"). AExtraArgs follow the usual ones;
-    // AExtraEnv ("NAME=value") is added to the inherited environment.
+    // AExtraEnv ("NAME=value") is added to the inherited environment; a bare "NAME" removes it.
     ServiceHarness(const DemoFolder& ADemo, std::string AApiUrl, std::vector<std::string> AExtraArgs = {},
                    std::vector<std::string> AExtraEnv = {});
     // Kills a service still running.

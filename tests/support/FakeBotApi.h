@@ -125,6 +125,10 @@ public:
     // AAnswer before anything else is looked at.
     void SetFault(FakeAnswer AAnswer, const std::string& ABotMethod = {});
     void ClearFault();
+    // On: a request with parse_mode "Markdown" whose text leaves an entity open (a lone "_" in a
+    // name...) is refused as the Bot API refuses it, 400 "Bad Request: can't parse entities: ...",
+    // before the handler and the script are asked. Off by default.
+    void SetMarkdownCheck(bool AOn);
 
     std::vector<FakeRequest> Requests() const;
     std::vector<FakeRequest> RequestsFor(const std::string& ABotMethod) const;
@@ -184,6 +188,7 @@ private:
     FakeAnswer FDefault;
     std::function<std::optional<FakeAnswer>(const FakeRequest&)> FHandler;
     std::optional<std::pair<std::string, FakeAnswer>> FFault;
+    bool FMarkdownCheck = false;
 };
 
 // Pending updates kept as the Bot API keeps them: getUpdates answers those whose update_id is at
@@ -196,8 +201,9 @@ public:
     FakeUpdates& operator=(const FakeUpdates&) = delete;
 
     // A private text message from a user, with the next update_id and message_id; returns the
-    // update_id.
-    std::int64_t AddText(std::int64_t AUserId, const std::string& AFirstName, const std::string& AText);
+    // update_id. AEntitiesJson, when given, is the message's "entities" array as JSON text.
+    std::int64_t AddText(std::int64_t AUserId, const std::string& AFirstName, const std::string& AText,
+                         const std::string& AEntitiesJson = {});
     // The same with the first name written into the JSON text as it is (bytes that are not UTF-8,
     // "\\ud83d" escapes), as a broken client or server may send it.
     std::int64_t AddTextWithRawName(std::int64_t AUserId, const std::string& ARawFirstName, const std::string& AText);

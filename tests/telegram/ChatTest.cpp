@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -29,15 +30,21 @@ std::vector<std::vector<std::string>> Captions(const IReplyMarkup& AMarkup)
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// Rows of one field "Nome"; can fail on a given row, and may hide its count as a forward-only
-// query does.
+// Rows of one field "Nome"; can fail on a given row, may hide its count as a forward-only query
+// does, or report a count of its own.
 class FakeRows : public ItdRowSource {
 public:
-    FakeRows(std::vector<std::string> AValues, bool AKnownCount = true, std::optional<std::size_t> AFailAt = {})
-        : FValues(std::move(AValues)), FKnownCount(AKnownCount), FFailAt(AFailAt)
+    FakeRows(std::vector<std::string> AValues, bool AKnownCount = true, std::optional<std::size_t> AFailAt = {},
+             std::optional<std::int64_t> AReportedCount = {})
+        : FValues(std::move(AValues)), FKnownCount(AKnownCount), FFailAt(AFailAt), FReportedCount(AReportedCount)
     {
     }
-    std::int64_t RecordCount() override { return FKnownCount ? static_cast<std::int64_t>(FValues.size()) : -1; }
+    std::int64_t RecordCount() override
+    {
+        if (FReportedCount)
+            return *FReportedCount;
+        return FKnownCount ? static_cast<std::int64_t>(FValues.size()) : -1;
+    }
     bool Next() override { return ++FRow < static_cast<std::int64_t>(FValues.size()); }
     std::string FieldText(const std::string& AFieldName) override
     {
@@ -50,6 +57,7 @@ private:
     std::vector<std::string> FValues;
     bool FKnownCount;
     std::optional<std::size_t> FFailAt;
+    std::optional<std::int64_t> FReportedCount;
     std::int64_t FRow = -1;
 };
 
@@ -100,6 +108,11 @@ TEST(Chat, InactivityLimitIsStoredInMilliseconds)
     TTelegramChat chat;
     chat.SetTempoInatividade(2);
     EXPECT_EQ(chat.TempoInatividade(), 120000);
+    // Past 35 791 minutes the milliseconds no longer fit 32 bits.
+    chat.SetTempoInatividade(35792);
+    EXPECT_EQ(chat.TempoInatividade(), std::int64_t{2147520000});
+    chat.SetTempoInatividade(std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(chat.TempoInatividade(), std::int64_t{std::numeric_limits<std::int32_t>::max()} * 60000);
 }
 
 TEST(Chat, TimerRestartsOnlyWhileServedAndDropsTheFraction)
@@ -168,19 +181,24 @@ TEST(Chat, ButtonsFromRows)
         std::optional<std::size_t> failAt;
         bool initZero;
         Rows expected;
+        std::optional<std::int64_t> reportedCount = {};
     } cases[] = {
         {"three rows", {"A", "B", "C"}, true, {}, false, {{"A", "B", "C"}, {}, {}, {"Inicio"}}},
         {"three rows with zero", {"A", "B", "C"}, true, {}, true, {{"0", "A", "B", "C"}, {}, {}, {}, {"Inicio"}}},
         {"empty", {}, true, {}, false, {{"Inicio"}}},
         {"empty with zero", {}, true, {}, true, {{"0"}, {"Inicio"}}},
         {"forward-only rows", {"A", "B"}, false, {}, false, {{"A", "B"}, {}, {"Inicio"}}},
-        {"failure on the second row keeps the places", {"A", "B", "C"}, true, 1, false,
-         {{"A"}, {}, {}, {"Inicio"}}},
+        {"failure on the second row ends the keyboard there", {"A", "B", "C"}, true, 1, false, {{"A"}, {"Inicio"}}},
+        // A count reported by the driver sizes nothing: only the rows read make places.
+        {"count reported far above the rows", {"A", "B"}, true, {}, false, {{"A", "B"}, {}, {"Inicio"}},
+         std::int64_t{1} << 40},
+        {"count reported below the rows bounds the reading", {"A", "B", "C"}, true, {}, false, {{"A"}, {"Inicio"}},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TTelegramChat chat;
-        FakeRows rows(c.values, c.knownCount, c.failAt);
+        FakeRows rows(c.values, c.knownCount, c.failAt, c.reportedCount);
         auto markup = chat.CarregarBotoes(&rows, "Nome", c.initZero);
         ASSERT_NE(markup, nullptr);
         EXPECT_EQ(Captions(*markup), c.expected);

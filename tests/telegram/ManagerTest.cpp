@@ -512,3 +512,136 @@ TEST_F(ManagerTest, SoakWithSeveralChatsClosingsAndPromotions)
     EXPECT_GT(count("saEmEspera"), 0);   // waited
     EXPECT_GT(threads.Count("other"), 0u);
 }
+
+TEST_F(ManagerTest, AutomaticReplyEscapesTheNameForMarkdown)
+{
+    struct Case {
+        User user;
+        std::string name; // as written in the reply
+    } cases[] = {
+        {Person(1, "Ana_Paula", "Silva"), "Ana\\_Paula Silva"},
+        {Person(2, "Bia", "*Lima*"), "Bia \\*Lima\\*"},
+        {Person(3, "`Caio`", ""), "\\`Caio\\` "},
+        {Person(4, "[Dora]", "x"), "\\[Dora] x"},
+        {Person(5, "E", "", "eva_maria"), "eva\\_maria"}, // the user name stands in for a short first name
+    };
+    manager.SetSimultaneos(5);
+    api.SetMarkdownCheck(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.ClearRequests();
+        Receive({Text(c.user.id, c.user, "https://x.y", Entities({"url"}))});
+        EXPECT_EQ(Replies(), (std::vector<std::pair<std::string, std::string>>{
+                                 {std::to_string(c.user.id), "Olá " + c.name + ", percebi que você me mandou um link!"}}));
+        EXPECT_EQ(api.LastRequest().AnsweredStatus, 200);
+    }
+}
+
+// What the tests above rely on: the fake refuses, as the Bot API does, Markdown that leaves an
+// entity open.
+TEST_F(ManagerTest, FakeBotApiRefusesMarkdownLeftOpen)
+{
+    struct Case {
+        std::string text;
+        int status;
+    } cases[] = {
+        {"Olá Ana_Paula, oi", 400}, {"Olá Ana\\_Paula, oi", 200}, {"a*b", 400},       {"*negrito* e _itálico_", 200},
+        {"`x", 400},                {"```bloco```", 200},           {"[a", 400},        {"[link](http://x.y/a_b)", 200},
+        {"[link](http://x", 400},   {"\\[ok", 200},
+    };
+    api.SetMarkdownCheck(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bot.SendMessage(TtdUserLink(std::int64_t{1}), c.text, TtdParseMode::Markdown);
+        EXPECT_EQ(api.LastRequest().AnsweredStatus, c.status);
+    }
+    api.SetMarkdownCheck(false); // off: anything goes, as for every other test
+    bot.SendMessage(TtdUserLink(std::int64_t{1}), "Olá Ana_Paula", TtdParseMode::Markdown);
+    EXPECT_EQ(api.LastRequest().AnsweredStatus, 200);
+}
+
+// Whatever makes an automatic reply fail, it is logged and the message still reaches OnMessage;
+// so do the messages after it.
+TEST_F(ManagerTest, FailedAutomaticReplyIsLoggedAndTheMessageStillReachesOnMessage)
+{
+    struct Case {
+        const char* name;
+        FakeAnswer answer;
+        std::function<void()> hookRaises; // what the logger's hook raises after recording (none: nothing)
+    } cases[] = {
+        {"refused by the Bot API", FakeAnswer::Error(400, "Bad Request: can't parse entities"), {}},
+        {"refused, the hook aborting as the console's does",
+         FakeAnswer::Error(400, "Bad Request: can't parse entities"), [] { throw EAbort(); }},
+        {"connection broken off, the hook aborting", FakeAnswer::Drop(), [] { throw EAbort(); }},
+        {"refused, the hook raising another error", FakeAnswer::Error(403, "Forbidden: bot was blocked by the user"),
+         [] { throw std::runtime_error("hook failed"); }},
+    };
+    manager.SetSimultaneos(5);
+    std::int64_t message = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> errors;
+        auto logger = std::make_shared<TTelegramExceptionManagerUI>();
+        logger->OnLog = [&](TTelegramAbstractComponent*, TLogLevel ALevel, const std::string& AMsg, std::exception_ptr) {
+            if (ALevel >= TLogLevel::Error) {
+                errors.push_back(AMsg);
+                if (c.hookRaises)
+                    c.hookRaises();
+            }
+        };
+        bot.SetLogger(logger);
+        const std::size_t before = log.Lines().size();
+        api.AnswerFor("sendMessage", c.answer);
+
+        const std::int64_t failing = ++message;
+        const std::int64_t next = ++message;
+        ASSERT_NO_THROW(Receive({Text(failing, Person(8, "Ana_Paula"), "#x", Entities({"hashtag"})),
+                                 Text(next, Person(8, "Ana_Paula"), "123")}));
+        const auto lines = log.Lines();
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
+                  (std::vector<std::string>{"m" + std::to_string(failing) + " saNova",
+                                            "m" + std::to_string(next) + " saNova"}));
+        EXPECT_FALSE(errors.empty());
+        for (const auto& e : errors)
+            EXPECT_EQ(e.find(kToken), std::string::npos) << e;
+    }
+}
+
+TEST_F(ManagerTest, CallbackQueryRepliesGoToWhoPressedTheButton)
+{
+    manager.SetSimultaneos(5);
+    manager.OnCallbackQuery = [](TTelegramAbstractComponent*, const std::shared_ptr<ItdCallbackQuery>&) {};
+    User botUser = Person(999, "Varnel", "");
+    botUser.bot = true;
+    // The bot's own message, with a link in it, under which Ana_Paula (42) pressed a button.
+    Receive({Update("callback_query", R"({"id":"c1","from":)" + UserJson(Person(42, "Ana_Paula")) +
+                                          R"(,"data":"sim","message":)" +
+                                          MessageJson(900, 42, botUser, "Veja https://x.y", Entities({"url"})) + "}")});
+
+    EXPECT_EQ(Replies(), (std::vector<std::pair<std::string, std::string>>{
+                             {"42", "Olá Ana\\_Paula Silva, percebi que você me mandou um link!"}}));
+}
+
+// The application closes the served conversation while two wait: the first one waited past its
+// own limit, so it is closed (its last message raised as a closing) and the next one is served.
+TEST_F(ManagerTest, WaitingConversationPastItsLimitIsClosedNotServed)
+{
+    manager.SetSimultaneos(1);
+    manager.SetTempoInatividade(2);
+    onMessage = [this](const std::shared_ptr<ItdMessage>& AMessage) {
+        if (AMessage->Text() == "tchau")
+            manager.Conversa()->SetSituacao(TtdSituacaoAtendimento::saFinalizada);
+    };
+    Receive({Text(1, Person(1), "oi"), Text(2, Person(2), "oi")});
+    clock->Set(At(10, 1, 30));
+    Receive({Text(3, Person(1), "ainda aqui"), Text(4, Person(3), "oi")});
+    clock->Set(At(10, 2, 30)); // chat 2's limit (10:02:00) has passed, chat 3's (10:03:30) has not
+    Receive({Text(5, Person(1), "tchau")});
+
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"m1 saNova", "m2 saEmEspera", "m3 saNova", "m4 saEmEspera",
+                                                     "m5 saNova", "m5 saFinalizada", "m2 saInativa", "m4 saNova"}));
+    EXPECT_EQ(States(), std::vector<std::string>{"3 saNova"});
+    auto lock = manager.LockConversas();
+    ASSERT_NE(manager.Conversa(), nullptr);
+    EXPECT_EQ(manager.Conversa()->IdChat(), 3);
+}
