@@ -1,7 +1,8 @@
 #pragma once
 // The command line and the fixed paths of the program.
 //
-//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--service [--network DESCRIPTION]]
+//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--service [--network DESCRIPTION]
+//                  [--staff list | --staff authorise ID | --staff revoke ID]]
 //
 // Windows keeps the product's fixed paths, "C:\Morven5\ArqID5.txt" and "C:\Dastrova\"; other
 // systems use the same names under the user's home folder (~/Morven5/ArqID5.txt, ~/Dastrova/).
@@ -19,6 +20,10 @@ struct TOpcoes {
     bool Servico = false;
     // The description of the network the service runs on; empty for the only one listed.
     QString Rede;
+    // With the service: manage the staff and end instead of running the bot.
+    enum class TStaff { Nenhum, Listar, Autorizar, Revogar };
+    TStaff Staff = TStaff::Nenhum;
+    QString StaffId; // the sender's identifier for Autorizar and Revogar
 };
 
 struct TResultadoOpcoes {

@@ -3,6 +3,7 @@
 #include "uBotLogica.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
+#include "uFuncionarios.h"
 #include "uGerais.h"
 #include "uGerenciadorTabela.h"
 #include "uOperatorMessages.h"
@@ -273,6 +274,21 @@ void TBotControle::DeletarMenu()
 bool TBotControle::IsActive() const
 {
     return FBotManager->IsActive();
+}
+
+bool TBotControle::AvisarAutorizado(const QString& AId)
+{
+    if (!IsActive())
+        return false;
+    try {
+        TFuncionarios::Avisar(*FTelegramConnection, AId);
+        return true;
+    } catch (const EAbort&) {
+        // The log hook has put the Bot API's failure into the error box.
+    } catch (const std::exception& e) {
+        SetErros(QStringLiteral("Erro:") + textOf(e));
+    }
+    return false;
 }
 
 QString TBotControle::Erros() const

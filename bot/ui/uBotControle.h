@@ -84,6 +84,9 @@ public:
     void ativarMenu();
     void DeletarMenu();
     bool IsActive() const;
+    // Tells a person just authorised that they may ask now, through the bot when it is active;
+    // false when nothing was sent (inactive, or the send failed: the error box then says why).
+    bool AvisarAutorizado(const QString& AId);
 
     // --- the error box (any thread)
     QString Erros() const;
