@@ -93,11 +93,12 @@ QString avisar(const QString& AToken, const QString& AApiUrl, const QString& AId
     bot.SetToken(AToken.toStdString());
     try {
         TFuncionarios::Avisar(bot, AId);
-        return {};
     } catch (const std::exception& e) {
         if (falha.isEmpty())
             falha = QString::fromStdString(e.what());
     }
+    if (falha.isEmpty())
+        return {};
     const std::string semToken = RedactToken(RedactBotTokens(falha.toStdString()), AToken.toStdString());
     return QString::fromStdString(semToken);
 }

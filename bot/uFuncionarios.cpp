@@ -155,8 +155,6 @@ void TFuncionarios::Avisar(ITelegramBot& ABot, const QString& AId)
     const qint64 id = AId.toLongLong(&ok);
     if (!ok)
         throw Exception("Identificador inválido: " + AId.toStdString());
-    const auto enviada = ABot.SendMessage(TtdUserLink(std::int64_t(id)), kTextoAutorizado.toStdString(),
-                                          TtdParseMode::Markdown, false, false, 0, false, nullptr, false);
-    if (!enviada || enviada->MessageId() == 0)
-        throw Exception("A Bot API não confirmou o envio do aviso");
+    ABot.SendMessage(TtdUserLink(std::int64_t(id)), kTextoAutorizado.toStdString(), TtdParseMode::Markdown, false,
+                     false, 0, false, nullptr, false);
 }

@@ -59,8 +59,8 @@ public:
 
     // Whether a text is a sender identifier as the bot stores it (a decimal 64-bit integer).
     static bool IdentificadorValido(const QString& AId);
-    // Sends kTextoAutorizado to the sender through ABot. Throws when the Bot API did not take it
-    // (a raising logger's own failure, or Exception for an empty reply).
+    // Sends kTextoAutorizado to the sender through ABot. The facade reports a failed send to its
+    // logger: a raising logger's failure comes out of here, a returning one has been told.
     static void Avisar(ITelegramBot& ABot, const QString& AId);
 
 private:

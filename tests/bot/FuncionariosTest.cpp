@@ -4,6 +4,7 @@
 #include "uFuncionarios.h"
 
 #include "TTelegram.Errors.h"
+#include "TTelegram.Logger.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,18 @@ TEST_F(Funcionarios, NoticeGoesToThePersonAndAFailedSendIsReported)
     EXPECT_EQ(Replies()[0].ChatId, std::to_string(kAna));
     EXPECT_EQ(Replies()[0].Text, "Você foi autorizado. Digite uma sequência");
 
+    // The facade tells its logger; the console's raises, and so the failure reaches the caller.
+    auto logger = std::make_shared<TTelegramExceptionManagerUI>();
+    std::string logged;
+    logger->OnLog = [&logged](TTelegramAbstractComponent*, TLogLevel, const std::string& AMsg, std::exception_ptr E) {
+        logged = AMsg + " " + ExceptionMessage(E);
+        throw EAbort();
+    };
+    Bot.SetLogger(logger);
     Api.Always("sendMessage", FakeAnswer::Error(403, "Forbidden: bot was blocked by the user"));
-    EXPECT_THROW(TFuncionarios::Avisar(Bot, QString::number(kAna)), Exception);
+    EXPECT_THROW(TFuncionarios::Avisar(Bot, QString::number(kAna)), EAbort);
+    EXPECT_NE(logged.find("blocked by the user"), std::string::npos) << logged;
+    Bot.SetLogger(nullptr);
 }
 
 TEST(FuncionariosIdentificador, OnlyDecimal64BitIdentifiers)
