@@ -223,6 +223,7 @@ TEST_F(ConsoleFuncionarios, TheNoticeGoesThroughTheActiveBotOnly)
     FConsole->findChild<QPushButton*>(QStringLiteral("btnAtivar"))->click();
     ASSERT_TRUE(FConsole->Controle().IsActive());
     AutorizarTodos();
+    ASSERT_TRUE(Esperar([&] { return !Enviadas(FApi, "autorizado").empty(); }));
     const auto avisos = Enviadas(FApi, "autorizado");
     ASSERT_EQ(avisos.size(), 1u);
     EXPECT_EQ(avisos[0].Field("chat_id"), "202");
