@@ -49,7 +49,7 @@ signals:
     void Alterados();
 
 private:
-    // Asks, then applies AAcao to each selected identifier; true for the ones it changed.
+    // Asks, then authorises (or revokes) each selected identifier and tells those authorised.
     void Aplicar(bool AAutorizar);
     void Preencher(const std::vector<TFuncionario>& AFuncionarios);
 
