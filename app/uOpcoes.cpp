@@ -2,6 +2,7 @@
 
 #include "TTelegram.Bot.Impl.h"
 #include "uConexao.h"
+#include "uFuncionarios.h"
 
 #include <QDir>
 #include <QUrl>
@@ -50,7 +51,8 @@ QString TextoAjuda()
 {
     return QStringLiteral(
                "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NOME]\n"
-               "                     [--service [--network DESCRICAO]]\n"
+               "                     [--service [--network DESCRICAO]\n"
+               "                     [--staff list | --staff authorise ID | --staff revoke ID]]\n"
                "\n"
                "  --connection-file PATH   arquivo de conexão com as redes (padrão: %1)\n"
                "  --api-url BASE           endereço da Bot API, por exemplo http://127.0.0.1:9200\n"
@@ -60,6 +62,9 @@ QString TextoAjuda()
                "  --service                roda o bot sem janelas, escrevendo no terminal o que o console mostra;\n"
                "                           termina com SIGINT ou SIGTERM\n"
                "  --network DESCRICAO      a rede do serviço, pela descrição (padrão: a única do arquivo)\n"
+               "  --staff list             lista os funcionários cadastrados no bot, os que aguardam primeiro\n"
+               "  --staff authorise ID     autoriza o funcionário e o avisa pelo bot com o token guardado\n"
+               "  --staff revoke ID        revoga a autorização do funcionário\n"
                "  --help                   mostra este texto\n")
         .arg(ArquivoConexaoPadrao());
 }
@@ -123,12 +128,30 @@ TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
                 return erro(QStringLiteral("--network pede a descrição da rede."));
             opcoes.Rede = v->trimmed();
             redeDada = true;
+        } else if (nome == QLatin1String("--staff")) {
+            const QString acao = pegarValor().value_or(QString());
+            if (acao == QLatin1String("list")) {
+                opcoes.Staff = TOpcoes::TStaff::Listar;
+            } else if (acao == QLatin1String("authorise") || acao == QLatin1String("authorize")
+                       || acao == QLatin1String("revoke")) {
+                opcoes.Staff = acao == QLatin1String("revoke") ? TOpcoes::TStaff::Revogar : TOpcoes::TStaff::Autorizar;
+                if (i + 1 >= AArgs.size())
+                    return erro(QStringLiteral("--staff %1 pede o identificador do funcionário.").arg(acao));
+                opcoes.StaffId = AArgs.at(++i).trimmed();
+                if (!TFuncionarios::IdentificadorValido(opcoes.StaffId))
+                    return erro(QStringLiteral("Identificador inválido: %1 (o número do remetente no Telegram).")
+                                    .arg(opcoes.StaffId));
+            } else {
+                return erro(QStringLiteral("--staff pede list, authorise ID ou revoke ID."));
+            }
         } else {
             return erro(QStringLiteral("Opção desconhecida: %1").arg(arg));
         }
     }
     if (redeDada && !opcoes.Servico)
         return erro(QStringLiteral("--network só vale com --service."));
+    if (opcoes.Staff != TOpcoes::TStaff::Nenhum && !opcoes.Servico)
+        return erro(QStringLiteral("--staff só vale com --service."));
     TResultadoOpcoes r;
     r.Opcoes = opcoes;
     return r;

@@ -2,7 +2,8 @@
 // The command line and the fixed paths of the program.
 //
 //   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NAME]
-//                  [--service [--network DESCRIPTION]]
+//                  [--service [--network DESCRIPTION]
+//                  [--staff list | --staff authorise ID | --staff revoke ID]]
 //
 // Windows keeps the product's fixed paths, "C:\Morven5\ArqID5.txt" and "C:\Dastrova\"; other
 // systems use the same names under the user's home folder (~/Morven5/ArqID5.txt, ~/Dastrova/).
@@ -23,6 +24,10 @@ struct TOpcoes {
     QString Rede;
     // The locale dates and amounts are written with ("pt_BR", "en_US"...); empty for the system's.
     QString Locale;
+    // With the service: manage the staff and end instead of running the bot.
+    enum class TStaff { Nenhum, Listar, Autorizar, Revogar };
+    TStaff Staff = TStaff::Nenhum;
+    QString StaffId; // the sender's identifier for Autorizar and Revogar
 };
 
 struct TResultadoOpcoes {

@@ -3,6 +3,7 @@
 #include "uArquivoConexao.h"
 #include "uBotControle.h"
 #include "uDM.h"
+#include "uFuncionariosCli.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -140,6 +141,9 @@ int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
             return Falha;
         }
     }
+
+    if (AOpcoes.Staff != TOpcoes::TStaff::Nenhum)
+        return FuncionariosCli::Rodar(AOpcoes, *rede, ASaida);
 
     if (!DMRBuilder)
         DMRBuilder = std::make_unique<TDMRBuilder>();

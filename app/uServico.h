@@ -6,7 +6,8 @@
 // what the console would show (status, the memo's sender line, the error box, message boxes) to
 // its output, one line each. SIGINT or SIGTERM stops the bot cleanly (the polling thread and the
 // inactivity watcher end first) and ends with status 0. Without a stored token it says so and
-// ends with status 3; without a usable network or database, with status 1.
+// ends with status 3; without a usable network or database, with status 1. With --staff it
+// manages the staff on the chosen network and ends instead (uFuncionariosCli.h).
 //
 // For the end-to-end tests only: VARNEL_TEST_CLOCK_SPEED=N (N > 1) runs the conversations' clock N
 // times faster, so that a conversation idle for the console's 2 minutes closes after 120/N seconds.

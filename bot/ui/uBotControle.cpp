@@ -4,6 +4,7 @@
 #include "uBotSql.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
+#include "uFuncionarios.h"
 #include "uGerais.h"
 #include "uGerenciadorTabela.h"
 #include "uOperatorMessages.h"
@@ -111,6 +112,8 @@ TBotControle::~TBotControle()
     } catch (...) {
         // Ending anyway: nothing is left to tell.
     }
+    FParando.store(true); // what the broken-off notices report is not the box's any more
+    EsperarAvisos();
     FBotManager.reset();
     FLogica.reset();
     if (OperatorMessages() == FConsoleLogica)
@@ -326,6 +329,34 @@ void TBotControle::DeletarMenu()
 bool TBotControle::IsActive() const
 {
     return FBotManager->IsActive();
+}
+
+void TBotControle::AvisarAutorizado(const QString& AId)
+{
+    if (!IsActive())
+        return;
+    std::lock_guard guard(FAvisosLock);
+    std::erase_if(FAvisos, [](const std::future<void>& AAviso) {
+        return AAviso.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    FAvisos.push_back(std::async(std::launch::async, [this, AId] {
+        try {
+            TFuncionarios::Avisar(*FTelegramConnection, AId);
+        } catch (const EAbort&) {
+            // The log hook has put the Bot API's failure into the error box.
+        } catch (const std::exception& e) {
+            SetErros(QStringLiteral("Erro:") + textOf(e));
+        }
+    }));
+}
+
+void TBotControle::EsperarAvisos()
+{
+    std::lock_guard guard(FAvisosLock);
+    for (auto& aviso : FAvisos)
+        while (aviso.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
+            FHttpClient->CancelTransfers();
+    FAvisos.clear();
 }
 
 QString TBotControle::Erros() const

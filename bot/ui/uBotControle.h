@@ -19,9 +19,11 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class TBotLogica;
 class TConexao;
@@ -85,6 +87,10 @@ public:
     void ativarMenu();
     void DeletarMenu();
     bool IsActive() const;
+    // Tells a person just authorised that they may ask now, through the bot when it is active
+    // (nothing is sent when it is not). Returns at once: the send runs on a thread of its own, so
+    // a Bot API that does not answer never freezes the window; a failure goes to the error box.
+    void AvisarAutorizado(const QString& AId);
 
     // --- the error box (any thread)
     QString Erros() const;
@@ -116,6 +122,8 @@ private:
     static QString ArquivoPendentes(const TConexao& AConexao);
 
     QString Redigir(const QString& AText) const;
+    // Waits for the notices under way, breaking off their transfers.
+    void EsperarAvisos();
 
     TEstadoAplicacao& FEstado;
     IBotControleView& FView;
@@ -127,6 +135,10 @@ private:
     std::shared_ptr<TConsoleLogica> FConsoleLogica;
     std::unique_ptr<TBotLogica> FLogica;
     std::unique_ptr<TTelegramBotManager> FBotManager;
+
+    // Notices under way; waited for (their transfers broken off) before the bot goes away.
+    std::mutex FAvisosLock;
+    std::vector<std::future<void>> FAvisos;
 
     mutable std::mutex FErrosLock;
     QString FErros;

@@ -2,6 +2,7 @@
 
 #include "uConexao.h"
 #include "uDialogos.h"
+#include "uFuncionarios.h"
 #include "uImagens.h"
 #include "uParamentro.h"
 
@@ -41,6 +42,14 @@ TFrmPrincipal::TFrmPrincipal(TEstadoAplicacao& AEstado, QWidget* AParent)
     imgParamentros->setToolTip(QStringLiteral("Parâmetros"));
     imgParamentros->installEventFilter(this);
 
+    imgFuncionarios = new QLabel(this);
+    imgFuncionarios->setObjectName(QStringLiteral("imgFuncionarios"));
+    imgFuncionarios->setGeometry(40, 8, 25, 25);
+    imgFuncionarios->setPixmap(TFrmFuncionarios::Icone(QSize(25, 25)));
+    imgFuncionarios->setCursor(Qt::PointingHandCursor);
+    imgFuncionarios->setToolTip(QStringLiteral("Funcionários"));
+    imgFuncionarios->installEventFilter(this);
+
     ckMenu = new QCheckBox(QStringLiteral("Ativar menu"), this);
     ckMenu->setObjectName(QStringLiteral("ckMenu"));
     ckMenu->setGeometry(366, 8, 87, 17);
@@ -70,6 +79,16 @@ TFrmPrincipal::TFrmPrincipal(TEstadoAplicacao& AEstado, QWidget* AParent)
     FStatusTexto = palette().color(QPalette::HighlightedText);
     AplicarCoresStatus();
 
+    lblAguardando = new QLabel(this);
+    lblAguardando->setObjectName(QStringLiteral("lblAguardando"));
+    lblAguardando->setGeometry(241, 176, 200, 16);
+    lblAguardando->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblAguardando->setStyleSheet(QStringLiteral("QLabel { color: #c06000; text-decoration: underline; }"));
+    lblAguardando->setCursor(Qt::PointingHandCursor);
+    lblAguardando->setToolTip(QStringLiteral("Abrir Funcionários"));
+    lblAguardando->hide();
+    lblAguardando->installEventFilter(this);
+
     mmLog = new QPlainTextEdit(this);
     mmLog->setObjectName(QStringLiteral("mmLog"));
     mmLog->setGeometry(19, 195, 422, 89);
@@ -91,6 +110,13 @@ TFrmPrincipal::TFrmPrincipal(TEstadoAplicacao& AEstado, QWidget* AParent)
     connect(tmVerifica, &QTimer::timeout, this, &TFrmPrincipal::tmVerificaTimer);
     tmVerifica->start();
 
+    // Who waits for authorisation, seen within a few seconds of their first message.
+    tmAguardando = new QTimer(this);
+    tmAguardando->setObjectName(QStringLiteral("tmAguardando"));
+    tmAguardando->setInterval(TFrmFuncionarios::kIntervaloAtualizacaoMs);
+    connect(tmAguardando, &QTimer::timeout, this, &TFrmPrincipal::AtualizarAguardando);
+    tmAguardando->start();
+
     // FormCreate: the computer's name.
     FEstado.Nome_Micro = QSysInfo::machineHostName();
 }
@@ -98,6 +124,8 @@ TFrmPrincipal::TFrmPrincipal(TEstadoAplicacao& AEstado, QWidget* AParent)
 TFrmPrincipal::~TFrmPrincipal()
 {
     tmVerifica->stop();
+    tmAguardando->stop();
+    delete FFrmFuncionarios;
     // Stop the bot before the widgets it reports to go away; what its threads posted meanwhile is
     // dropped with this window.
     FControle.reset();
@@ -117,7 +145,9 @@ void TFrmPrincipal::showEvent(QShowEvent* AEvent)
         // The connection file names the server: open it so that the operator can mend it.
         Dialogos::AbrirNoEditor(FEstado.ArquivoConexao);
         Dialogos::EncerrarAplicacao();
+        return;
     }
+    AtualizarAguardando();
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* AEvent)
@@ -133,6 +163,11 @@ bool TFrmPrincipal::eventFilter(QObject* AWatched, QEvent* AEvent)
     if (AWatched == imgParamentros && AEvent->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
         imgParamentrosClick();
+        return true;
+    }
+    if ((AWatched == imgFuncionarios || AWatched == lblAguardando) && AEvent->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
+        imgFuncionariosClick();
         return true;
     }
     return QWidget::eventFilter(AWatched, AEvent);
@@ -187,6 +222,34 @@ void TFrmPrincipal::imgParamentrosClick()
     }
     FFrmparamentros = new TFrmparamentros(FControle->Conexao(), this);
     FFrmparamentros->show();
+}
+
+void TFrmPrincipal::imgFuncionariosClick()
+{
+    if (FFrmFuncionarios) {
+        FFrmFuncionarios->raise();
+        FFrmFuncionarios->activateWindow();
+        return;
+    }
+    FFrmFuncionarios = new TFrmFuncionarios(
+        FControle->Conexao(), [this](const QString& AId) { FControle->AvisarAutorizado(AId); }, this);
+    connect(FFrmFuncionarios, &TFrmFuncionarios::Alterados, this, &TFrmPrincipal::AtualizarAguardando);
+    FFrmFuncionarios->show();
+}
+
+void TFrmPrincipal::AtualizarAguardando()
+{
+    const auto conexao = FControle->Conexao();
+    int aguardando = 0;
+    if (conexao && conexao->Connected()) {
+        try {
+            aguardando = TFuncionarios(conexao).Aguardando();
+        } catch (const std::exception&) {
+            // The line only hints; the staff window says what is wrong with the database.
+        }
+    }
+    lblAguardando->setText(QStringLiteral("%1 aguardando autorização").arg(aguardando));
+    lblAguardando->setVisible(aguardando > 0);
 }
 
 // ------------------------------------------------------------------------------------ the view

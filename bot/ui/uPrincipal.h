@@ -7,6 +7,7 @@
 // program.
 #include "uBotControle.h"
 
+#include "uFrmFuncionarios.h"
 #include "uParamentro.h"
 
 #include <QPointer>
@@ -38,6 +39,10 @@ public:
     void btnPararClick();
     void ckMenuClick();
     void imgParamentrosClick();
+    // The staff window (one at a time), from the button beside the gear or the waiting line.
+    void imgFuncionariosClick();
+    // The line "N aguardando autorização", hidden when no one waits.
+    void AtualizarAguardando();
     void tmVerificaTimer();
     void ativarMenu();
     void DeletarMenu();
@@ -45,6 +50,7 @@ public:
     TBotControle& Controle() { return *FControle; }
     // The open parameters window, if any.
     TFrmparamentros* Frmparamentros() const { return FFrmparamentros; }
+    TFrmFuncionarios* Frmfuncionarios() const { return FFrmFuncionarios; }
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
@@ -67,8 +73,12 @@ private:
     TEstadoAplicacao& FEstado;
     std::unique_ptr<TBotControle> FControle;
     QPointer<TFrmparamentros> FFrmparamentros;
+    QPointer<TFrmFuncionarios> FFrmFuncionarios;
 
     QLabel* imgParamentros = nullptr;
+    QLabel* imgFuncionarios = nullptr;
+    QLabel* lblAguardando = nullptr;
+    QTimer* tmAguardando = nullptr;
     QCheckBox* ckMenu = nullptr;
     QLabel* imgLogo = nullptr;
     QPushButton* btnAtivar = nullptr;

@@ -1,0 +1,86 @@
+// A shop running the service on a server authorises a new staff member from a terminal: the person
+// writes, is registered and told to wait; `--staff authorise ID` run beside the running service
+// authorises them and sends the notice; their next number is answered with the sale.
+#include "FakeBotApi.h"
+#include "ServiceHarness.h"
+#include "SuiteDemoTexts.h"
+
+#include "uBaseDemo.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kNovo = 770077;
+
+std::vector<FakeRequest> EnviadasPara(const FakeBotApi& AApi, std::int64_t AChat, const std::string& APiece)
+{
+    std::vector<FakeRequest> found;
+    for (const FakeRequest& r : AApi.RequestsFor("sendMessage"))
+        if (r.Field("chat_id") == std::to_string(AChat) && r.Field("text").find(APiece) != std::string::npos)
+            found.push_back(r);
+    return found;
+}
+
+bool Esperar(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = 15s)
+{
+    const auto fim = std::chrono::steady_clock::now() + ATimeout;
+    while (!APredicate()) {
+        if (std::chrono::steady_clock::now() > fim)
+            return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+TEST(EndToEnd, ANewPersonIsAuthorisedFromTheTerminalWhileTheServiceRuns)
+{
+    e2e::DemoFolder demo;
+    FakeBotApi api;
+    FakeUpdates updates(api);
+    e2e::ServiceHarness service(demo, api.BaseUrl(), {}, e2e::texts::kLocalePtBr);
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+
+    const std::string venda = std::to_string(BaseDemo::kVendaCompleta);
+    updates.AddText(kNovo, "Nina", venda);
+    ASSERT_TRUE(Esperar([&] { return !EnviadasPara(api, kNovo, e2e::texts::kCadastrado).empty(); })) << service.Output();
+    EXPECT_EQ(demo.IsAuthorised(kNovo), false) << "registered, not authorised";
+
+    // The terminal command, against the same database and Bot API, while the service polls.
+    e2e::ServiceHarness staff(demo, api.BaseUrl(), {"--staff", "list"});
+    staff.Start();
+    ASSERT_EQ(staff.Wait(), 0) << staff.Output();
+    EXPECT_EQ(staff.CountLines("Aguardando\t" + std::to_string(kNovo) + "\tNina"), 1u) << staff.Output();
+
+    e2e::ServiceHarness autorizar(demo, api.BaseUrl(), {"--staff", "authorise", std::to_string(kNovo)});
+    autorizar.Start();
+    ASSERT_EQ(autorizar.Wait(), 0) << autorizar.Output();
+    EXPECT_EQ(autorizar.CountLines("Aviso enviado"), 1u) << autorizar.Output();
+    EXPECT_EQ(autorizar.Output().find(e2e::kToken), std::string::npos);
+    EXPECT_EQ(demo.IsAuthorised(kNovo), true);
+
+    const auto aviso = EnviadasPara(api, kNovo, "Você foi autorizado. Digite uma sequência");
+    ASSERT_EQ(aviso.size(), 1u);
+    EXPECT_EQ(aviso[0].Token, e2e::kToken);
+
+    updates.AddText(kNovo, "Nina", venda);
+    ASSERT_TRUE(Esperar([&] { return !EnviadasPara(api, kNovo, "Mercadinho Boa Vista").empty(); })) << service.Output();
+    const auto resposta = EnviadasPara(api, kNovo, "Mercadinho Boa Vista");
+    EXPECT_EQ(resposta.back().Field("text"), e2e::texts::kVendas.front().Resposta);
+
+    // An identifier nobody registered: a clear message and status 1.
+    e2e::ServiceHarness desconhecido(demo, api.BaseUrl(), {"--staff", "revoke", "123"});
+    desconhecido.Start();
+    EXPECT_EQ(desconhecido.Wait(), 1) << desconhecido.Output();
+    EXPECT_EQ(desconhecido.CountLines("Identificador 123 não cadastrado"), 1u) << desconhecido.Output();
+
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+}
+
+} // namespace
