@@ -79,7 +79,8 @@ TEST_F(AutomaticReply, NameWithAnUnderscoreGetsTheReplyAndTheNumberAnswered)
     for (const FakeRequest& r : FApi.RequestsFor("sendMessage"))
         EXPECT_EQ(r.AnsweredStatus, 200) << r.Field("text");
     EXPECT_EQ(FService.CountLines("Erros: Erro:"), 0u) << FService.Output();
-    EXPECT_EQ(FDemo.OpenRequests(), 0);
+    // The request log is closed just after the answer is sent.
+    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s)) << FDemo.OpenRequests();
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
@@ -106,7 +107,8 @@ TEST_F(AutomaticReply, RefusedReplyIsShownAndTheMessagesAreStillAnswered)
     EXPECT_EQ(Replies(FApi, bruno, kDigite), 1u);
     EXPECT_GE(FService.CountLines("Erros: Erro:"), 1u) << FService.Output();
     EXPECT_EQ(FService.Output().find(e2e::kToken), std::string::npos) << FService.Output();
-    EXPECT_EQ(FDemo.OpenRequests(), 0);
+    // The request log is closed just after the answer is sent.
+    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s)) << FDemo.OpenRequests();
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
