@@ -23,11 +23,12 @@ QString PastaDadosPadrao()
 QString TextoAjuda()
 {
     return QStringLiteral(
-               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--service [--network DESCRICAO]]\n"
+               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--activate] [--service [--network DESCRICAO]]\n"
                "\n"
                "  --connection-file PATH   arquivo de conexão com as redes (padrão: %1)\n"
                "  --api-url BASE           endereço da Bot API, por exemplo http://127.0.0.1:9200\n"
                "                           (padrão: o servidor da Bot API por HTTPS)\n"
+               "  --activate               o console ativa o bot sozinho assim que conecta ao banco\n"
                "  --service                roda o bot sem janelas, escrevendo no terminal o que o console mostra;\n"
                "                           termina com SIGINT ou SIGTERM\n"
                "  --network DESCRICAO      a rede do serviço, pela descrição (padrão: a única do arquivo)\n"
@@ -69,6 +70,8 @@ TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
         }
         if (nome == QLatin1String("--service") && !valor) {
             opcoes.Servico = true;
+        } else if (nome == QLatin1String("--activate") && !valor) {
+            opcoes.Ativar = true;
         } else if (nome == QLatin1String("--connection-file")) {
             const auto v = pegarValor();
             if (!v || v->isEmpty())

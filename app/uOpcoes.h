@@ -1,7 +1,7 @@
 #pragma once
 // The command line and the fixed paths of the program.
 //
-//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--service [--network DESCRIPTION]]
+//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--activate] [--service [--network DESCRIPTION]]
 //
 // Windows keeps the product's fixed paths, "C:\Morven5\ArqID5.txt" and "C:\Dastrova\"; other
 // systems use the same names under the user's home folder (~/Morven5/ArqID5.txt, ~/Dastrova/).
@@ -15,6 +15,8 @@ struct TOpcoes {
     QString ArquivoConexao;
     // The Bot API base address ("http://127.0.0.1:9200"); empty for the Bot API host over HTTPS.
     QString ApiUrl;
+    // The console presses Ativar by itself once it is connected (the service always activates).
+    bool Ativar = false;
     // Run the bot without windows.
     bool Servico = false;
     // The description of the network the service runs on; empty for the only one listed.
