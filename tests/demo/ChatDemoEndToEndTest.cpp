@@ -157,9 +157,11 @@ TEST_F(ChatDemo, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
                 return true;
         return false;
     }));
-    for (const e2e::LoggedRequest& r : Pasta.RequestLog())
-        if (r.Sequencia == 1001)
+    for (const e2e::LoggedRequest& r : Pasta.RequestLog()) {
+        if (r.Sequencia == 1001) {
             EXPECT_EQ(r.Resultado, completa.Resultado);
+        }
+    }
 }
 
 TEST_F(ChatDemo, TheServiceAnswersTheWindowToo)

@@ -143,7 +143,7 @@ TEST_F(DemoApi, SendMessageReadsLegacyMarkdown)
         {"`1001` e [site](https://exemplo.com.br)", 200, "1001 e site",
          json::array({{{"type", "code"}, {"offset", 0}, {"length", 4}},
                       {{"type", "text_link"}, {"offset", 7}, {"length", 4}, {"url", "https://exemplo.com.br"}}})},
-        {"*CLIENTE*: Casa_do_Pão", 400, "Bad Request: can't parse entities: Can't find end of the entity starting at byte offset 15", {}},
+        {"*CLIENTE*: Casa_Pão", 400, "Bad Request: can't parse entities: Can't find end of the entity starting at byte offset 15", {}},
         {"*RECEBER NA ENTREGA: R$ 400,00", 400, "Bad Request: can't parse entities: Can't find end of the entity starting at byte offset 0", {}},
         {"ok `code", 400, "Bad Request: can't parse entities: Can't find end of the entity starting at byte offset 3", {}},
         {"ver [site", 400, "Bad Request: can't parse entities: Can't find end of the entity starting at byte offset 4", {}},
