@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's pictures of the three windows (docs/*.png) on the demo, under Xvfb.
+# Takes the README's pictures of the three windows and of the demo chat (docs/*.png) on the demo,
+# under Xvfb.
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +32,8 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 api_url="http://127.0.0.1:$(cat "$work/port")"
 unset VARNEL_BOT_TOKEN
-"./$build_dir/app/VarnelTelegram" --service --connection-file "$work/ArqID5.txt" --api-url "$api_url" >"$work/service.log" 2>&1 &
+# Amounts and dates as the shop's Brazilian Portuguese machines write them.
+LC_ALL=pt_BR.UTF-8 LANG=pt_BR.UTF-8 "./$build_dir/app/VarnelTelegram" --service --connection-file "$work/ArqID5.txt" --api-url "$api_url" >"$work/service.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 150); do grep -q "Serviço ativado" "$work/service.log" && break; sleep 0.1; done
 

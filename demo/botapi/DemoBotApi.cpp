@@ -401,8 +401,10 @@ struct TDemoBotApi::Impl {
         const auto it = Callbacks.find(id->second);
         if (it == Callbacks.end() || it->second.second)
             return Erro(400, "Bad Request: query is too old and response timeout expired or query ID is invalid");
-        it->second.second = true;
         const auto texto = AParametros.find("text");
+        if (texto != AParametros.end() && (!Utf8Valido(texto->second) || TamanhoUtf16(texto->second) > 200))
+            return Erro(400, "Bad Request: MESSAGE_TOO_LONG");
+        it->second.second = true;
         if (texto != AParametros.end() && !texto->second.empty()) {
             const auto alerta = AParametros.find("show_alert");
             Registrar(it->second.first, json{{"kind", "callback_answer"},
@@ -573,7 +575,8 @@ TDemoBotApi::TDemoBotApi(std::string AToken, int APorta) : FImpl(std::make_uniqu
 
     const auto responder = [](httplib::Response& ARes, const TResposta& AResposta) {
         ARes.status = AResposta.Status;
-        ARes.set_content(AResposta.Corpo.dump(), "application/json");
+        // Text the server did not check (a field of some later method) must never make it fail.
+        ARes.set_content(AResposta.Corpo.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
     };
     const auto bot = [this, responder](const httplib::Request& req, httplib::Response& res) {
         if (req.matches[1] != FImpl->Token) {

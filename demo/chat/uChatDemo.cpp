@@ -117,6 +117,8 @@ TFrmChatDemo::TFrmChatDemo(const QUrl& ABase, QWidget* AParent) : QWidget(AParen
     txtConversa = new QTextBrowser(this);
     txtConversa->setObjectName(QStringLiteral("txtConversa"));
     txtConversa->setOpenLinks(false);
+    // The bot's white bubbles on a tinted background, as Telegram draws a chat.
+    txtConversa->setStyleSheet(QStringLiteral("QTextBrowser { background-color: #dfe7ec; }"));
     edtMensagem = new QLineEdit(this);
     edtMensagem->setObjectName(QStringLiteral("edtMensagem"));
     edtMensagem->setPlaceholderText(QStringLiteral("Mensagem"));

@@ -143,6 +143,7 @@ TEST_F(DemoApi, SendMessageReadsLegacyMarkdown)
         {"`1001` e [site](https://exemplo.com.br)", 200, "1001 e site",
          json::array({{{"type", "code"}, {"offset", 0}, {"length", 4}},
                       {{"type", "text_link"}, {"offset", 7}, {"length", 4}, {"url", "https://exemplo.com.br"}}})},
+        {"```\nR$ 1.234,50```", 200, "R$ 1.234,50", json::array({{{"type", "pre"}, {"offset", 0}, {"length", 11}}})},
         {"*CLIENTE*: Casa_Pão", 400, "Bad Request: can't parse entities: Can't find end of the entity starting at byte offset 15", {}},
         {"*RECEBER NA ENTREGA: R$ 400,00", 400, "Bad Request: can't parse entities: Can't find end of the entity starting at byte offset 0", {}},
         {"ok `code", 400, "Bad Request: can't parse entities: Can't find end of the entity starting at byte offset 3", {}},
@@ -170,7 +171,7 @@ TEST_F(DemoApi, SendMessageReadsLegacyMarkdown)
     EXPECT_EQ(plain.Body["result"]["text"], "*a");
     const Reply chat = Chat(kAna);
     ASSERT_EQ(chat.Status, 200);
-    EXPECT_EQ(chat.Body["result"].size(), 1u + 4u + 1u); // "oi", four accepted, the plain one
+    EXPECT_EQ(chat.Body["result"].size(), 1u + 5u + 1u); // "oi", five accepted, the plain one
 }
 
 TEST_F(DemoApi, LongPollWaitsForAnUpdateOrItsTimeout)
