@@ -7,6 +7,8 @@
 #include "uPrincipal.h"
 #include "uServico.h"
 
+#include "uConexao.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -86,6 +88,13 @@ int main(int argc, char* argv[])
     new TFrmEscolhaRede(*DMRBuilder, opcoes.ArquivoConexao); // freed when it closes
     auto principal = std::make_unique<TFrmPrincipal>(*DMRBuilder);
     QObject::connect(FrmEscolhaRede, &TFrmEscolhaRede::Escolhida, principal.get(), &QWidget::show);
+    if (opcoes.Ativar) {
+        // After show, which connects: Ativar as if pressed, only on a connected console.
+        QObject::connect(FrmEscolhaRede, &TFrmEscolhaRede::Escolhida, principal.get(), [p = principal.get()] {
+            if (const auto conexao = p->Controle().Conexao(); conexao && conexao->Connected())
+                p->btnAtivarClick();
+        });
+    }
     FrmEscolhaRede->show();
 
     const int codigo = QApplication::exec();

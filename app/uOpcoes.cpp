@@ -50,7 +50,7 @@ QLocale LocaleDoPrograma(const QString& AName, const QLocale& ASistema)
 QString TextoAjuda()
 {
     return QStringLiteral(
-               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NOME]\n"
+               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NOME] [--activate]\n"
                "                     [--service [--network DESCRICAO]\n"
                "                     [--staff list | --staff authorise ID | --staff revoke ID]]\n"
                "\n"
@@ -59,6 +59,7 @@ QString TextoAjuda()
                "                           (padrão: o servidor da Bot API por HTTPS)\n"
                "  --locale NOME            formato de datas e valores, por exemplo pt_BR ou en_US (padrão: o do\n"
                "                           sistema; pt_BR quando o sistema não tem um, como C ou POSIX)\n"
+               "  --activate               o console ativa o bot sozinho assim que conecta ao banco\n"
                "  --service                roda o bot sem janelas, escrevendo no terminal o que o console mostra;\n"
                "                           termina com SIGINT ou SIGTERM\n"
                "  --network DESCRICAO      a rede do serviço, pela descrição (padrão: a única do arquivo)\n"
@@ -103,6 +104,8 @@ TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
         }
         if (nome == QLatin1String("--service") && !valor) {
             opcoes.Servico = true;
+        } else if (nome == QLatin1String("--activate") && !valor) {
+            opcoes.Ativar = true;
         } else if (nome == QLatin1String("--connection-file")) {
             const auto v = pegarValor();
             if (!v || v->isEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 // The command line and the fixed paths of the program.
 //
-//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NAME]
+//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NAME] [--activate]
 //                  [--service [--network DESCRIPTION]
 //                  [--staff list | --staff authorise ID | --staff revoke ID]]
 //
@@ -18,6 +18,8 @@ struct TOpcoes {
     QString ArquivoConexao;
     // The Bot API base address ("http://127.0.0.1:9200"); empty for the Bot API host over HTTPS.
     QString ApiUrl;
+    // The console presses Ativar by itself once it is connected (the service always activates).
+    bool Ativar = false;
     // Run the bot without windows.
     bool Servico = false;
     // The description of the network the service runs on; empty for the only one listed.

@@ -12,6 +12,7 @@ TEST(Options, DefaultsAreTheFixedPaths)
     const auto r = LerOpcoes({});
     ASSERT_TRUE(r.Opcoes);
     EXPECT_FALSE(r.Opcoes->Servico);
+    EXPECT_FALSE(r.Opcoes->Ativar);
     EXPECT_TRUE(r.Opcoes->ApiUrl.isEmpty());
 #ifdef Q_OS_WIN
     EXPECT_EQ(r.Opcoes->ArquivoConexao, QStringLiteral("C:\\Morven5\\ArqID5.txt"));
@@ -36,6 +37,11 @@ TEST(Options, EveryOptionAsDesignSpellsIt)
     ASSERT_TRUE(eq.Opcoes);
     EXPECT_EQ(eq.Opcoes->ArquivoConexao, "/a.txt");
     EXPECT_EQ(eq.Opcoes->Rede, "Demo");
+
+    const auto ativa = LerOpcoes({"--api-url", "http://127.0.0.1:9200", "--activate"});
+    ASSERT_TRUE(ativa.Opcoes);
+    EXPECT_TRUE(ativa.Opcoes->Ativar);
+    EXPECT_FALSE(ativa.Opcoes->Servico);
 }
 
 TEST(Options, MistakesAreRefusedWithTheUsage)
@@ -47,6 +53,7 @@ TEST(Options, MistakesAreRefusedWithTheUsage)
         {"--api-url"},
         {"--connection-file"},
         {"--servic"},
+        {"--activate=yes"},
         {"extra"},
     };
     for (const QStringList& args : bad) {

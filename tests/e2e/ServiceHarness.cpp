@@ -35,6 +35,9 @@ void EnsureApp()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // A suite with windows has made its QApplication already.
+        if (QCoreApplication::instance())
+            return;
         static int argc = 1;
         static char name[] = "e2e_tests";
         static char* argv[] = {name, nullptr};
