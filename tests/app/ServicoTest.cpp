@@ -75,7 +75,11 @@ TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
     EXPECT_TRUE(Esperar([&] { return Saida().contains("Remetente: 424242"); })) << Saida().toStdString();
     EXPECT_EQ(demo.Valor("SELECT COUNT(*) FROM DV_Telegram_Solicitacao").toInt(), 0);
 
-    // An administrator authorises them in the database; the number now gets the sale's summary.
+    // An administrator authorises them in the database (once the registration, which follows the
+    // reply, is there); the number now gets the sale's summary.
+    ASSERT_TRUE(Esperar([&] {
+        return demo.Valor("SELECT COUNT(*) FROM DV_Telegram_IDS WHERE IdChat = '424242'").toInt() == 1;
+    }));
     demo.Sql("UPDATE DV_Telegram_IDS SET Autorizado = 1 WHERE IdChat = ?", {"424242"});
     FUpdates.Adicionar(UpdateTexto(2, 424242, "Bia", 11, "1001"), 2);
     ASSERT_TRUE(Esperar([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
