@@ -20,29 +20,53 @@ QString PastaDadosPadrao()
     return TConexaoOptions::DefaultDataFolder();
 }
 
-QString TextoAjuda()
+QString TextoAjuda(TPrograma APrograma)
 {
+    const QString longPoll = QStringLiteral(
+        "  --long-poll SEGUNDOS     a Bot API segura cada consulta de atualizações até SEGUNDOS (1 a %1) e\n"
+        "                           responde assim que chega uma mensagem (padrão: 0, consulta uma vez por segundo)\n")
+                                 .arg(kLongPollMaximo);
+    if (APrograma == TPrograma::Servico)
+        return QStringLiteral(
+                   "Uso: VarnelTelegramService [--connection-file PATH] [--api-url BASE] [--long-poll SEGUNDOS]\n"
+                   "                           [--network DESCRICAO]\n"
+                   "\n"
+                   "Roda o bot sem janelas, escrevendo no terminal o que o console mostra; termina com SIGINT ou\n"
+                   "SIGTERM.\n"
+                   "\n"
+                   "  --connection-file PATH   arquivo de conexão com as redes (padrão: %1)\n"
+                   "  --api-url BASE           endereço da Bot API, por exemplo http://127.0.0.1:9200\n"
+                   "                           (padrão: o servidor da Bot API por HTTPS)\n")
+                   .arg(ArquivoConexaoPadrao())
+               + longPoll
+               + QStringLiteral("  --network DESCRICAO      a rede do serviço, pela descrição (padrão: a única do arquivo)\n"
+                                "  --help                   mostra este texto\n");
     return QStringLiteral(
-               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--service [--network DESCRICAO]]\n"
+               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--long-poll SEGUNDOS]\n"
+               "                    [--service [--network DESCRICAO]]\n"
                "\n"
                "  --connection-file PATH   arquivo de conexão com as redes (padrão: %1)\n"
                "  --api-url BASE           endereço da Bot API, por exemplo http://127.0.0.1:9200\n"
-               "                           (padrão: o servidor da Bot API por HTTPS)\n"
+               "                           (padrão: o servidor da Bot API por HTTPS)\n")
+               .arg(ArquivoConexaoPadrao())
+           + longPoll
+           + QStringLiteral(
                "  --service                roda o bot sem janelas, escrevendo no terminal o que o console mostra;\n"
                "                           termina com SIGINT ou SIGTERM\n"
                "  --network DESCRICAO      a rede do serviço, pela descrição (padrão: a única do arquivo)\n"
-               "  --help                   mostra este texto\n")
-        .arg(ArquivoConexaoPadrao());
+               "  --help                   mostra este texto\n");
 }
 
-TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
+TResultadoOpcoes LerOpcoes(const QStringList& AArgs, TPrograma APrograma)
 {
     TOpcoes opcoes;
     opcoes.ArquivoConexao = ArquivoConexaoPadrao();
+    // The service executable always runs the service ("--service" is accepted and changes nothing).
+    opcoes.Servico = APrograma == TPrograma::Servico;
     bool redeDada = false;
-    auto erro = [](const QString& ATexto) {
+    auto erro = [APrograma](const QString& ATexto) {
         TResultadoOpcoes r;
-        r.Texto = ATexto + QStringLiteral("\n\n") + TextoAjuda();
+        r.Texto = ATexto + QStringLiteral("\n\n") + TextoAjuda(APrograma);
         r.Codigo = 2;
         return r;
     };
@@ -64,7 +88,7 @@ TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
         };
         if (nome == QLatin1String("--help") || nome == QLatin1String("-h")) {
             TResultadoOpcoes r;
-            r.Texto = TextoAjuda();
+            r.Texto = TextoAjuda(APrograma);
             return r;
         }
         if (nome == QLatin1String("--service") && !valor) {
@@ -83,6 +107,13 @@ TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
                 return erro(QStringLiteral("--api-url pede um endereço http:// ou https://, por exemplo "
                                            "http://127.0.0.1:9200."));
             opcoes.ApiUrl = *v;
+        } else if (nome == QLatin1String("--long-poll")) {
+            const auto v = pegarValor();
+            bool numero = false;
+            const int segundos = v ? v->toInt(&numero) : 0;
+            if (!numero || segundos < 0 || segundos > kLongPollMaximo)
+                return erro(QStringLiteral("--long-poll pede os segundos de espera, de 0 a %1.").arg(kLongPollMaximo));
+            opcoes.LongPoll = segundos;
         } else if (nome == QLatin1String("--network")) {
             const auto v = pegarValor();
             if (!v)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the program and runs it on the demo (demo/ArqID5.txt, its retail database generated when missing).
+# Builds the programs and runs the windowed one on the demo (demo/ArqID5.txt, its retail database generated when missing).
 # Extra arguments go to the program, e.g. `bash scripts/run.sh --service` or `--api-url http://127.0.0.1:9200`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh build
+# Only what running needs: the program, the service and the demo generator (test.sh builds the rest).
+bash scripts/setup.sh build VarnelTelegram VarnelTelegramService VarnelDemoData
 
 # The demo's embedded databases: the retail one (read by the bot) and the bot's own, whose
 # parameters row points at the demo's branch. A token given in VARNEL_BOT_TOKEN is stored too.
