@@ -240,6 +240,7 @@ void TTelegramBotReceiverBase::Go()
     // A batch is confirmed to the Bot API only by the next poll's offset.
     bool unconfirmed = false;
     while (FIsActive.load()) {
+        FLongPollAbandoned = false;
         const TtdUpdates batch = ReadUpdates();
         // A long poll broken off by Stop may never have reached the Bot API.
         unconfirmed = unconfirmed && FLongPollAbandoned;
@@ -319,7 +320,6 @@ TtdUpdates TTelegramBotReceiverBase::LongPoll(TTelegramBot& ADonor, std::int32_t
         TtdUpdates Updates;
         std::exception_ptr Failure;
     };
-    FLongPollAbandoned = false;
     auto poll = std::make_shared<TPoll>();
     ADonor.AssignTo(&poll->Working);
     poll->Working.SetLogger(std::make_shared<TLogWhilePolling>(ADonor.GetLogger(), poll->Abandoned));
