@@ -1,7 +1,7 @@
 #pragma once
 // Staff writing to the bot, for the load benchmarks: the fake Bot API server on loopback keeps
 // pending updates and answers getUpdates like the Bot API (every update from the offset on, at most
-// 100), and each staff member writes a sale number, waits for the bot's reply in their chat,
+// 100; a long poll with nothing pending is held until an update comes or its time-out passes), and each staff member writes a sale number, waits for the bot's reply in their chat,
 // thinks a little and writes again. The latency of a query runs from the moment its update is
 // pending at the Bot API to the moment the bot's sendMessage for that chat arrives there.
 #include "FakeBotApi.h"
@@ -45,7 +45,16 @@ public:
         FApi.SetRecording(false);
         FApi.SetHandler([this](const FakeRequest& r) -> std::optional<FakeAnswer> { return Answer(r); });
     }
-    ~StaffBotApi() { FApi.SetHandler(nullptr); }
+    ~StaffBotApi()
+    {
+        // Held polls end at once, and are gone before this object is.
+        std::unique_lock<std::mutex> lock(FLock);
+        FClosing = true;
+        FChanged.notify_all();
+        FChanged.wait(lock, [this] { return FHolding == 0; });
+        lock.unlock();
+        FApi.SetHandler(nullptr);
+    }
 
     // Puts a private text message of the sender in the queue; returns when it became pending.
     Clock::time_point Write(std::int64_t AFrom, const std::string& AText)
@@ -60,6 +69,7 @@ public:
                                      + R"(","language_code":"pt-br"},"chat":{"id":)" + id
                                      + R"(,"first_name":")" + kStaffName
                                      + R"(","type":"private"},"date":1710000000,"text":")" + AText + R"("}})");
+        FChanged.notify_all();
         return Clock::now();
     }
 
@@ -123,12 +133,21 @@ private:
         if (ARequest.BotMethod == "getUpdates") {
             const std::string text = ARequest.Field("offset");
             const std::int64_t offset = text.empty() ? 0 : std::stoll(text);
-            std::lock_guard<std::mutex> lock(FLock);
+            const std::string wait = ARequest.Field("timeout");
+            std::unique_lock<std::mutex> lock(FLock);
             if (FPolls++ == 0)
                 FFirstPoll = Clock::now();
             FChanged.notify_all();
             // Updates before the offset are confirmed: the Bot API forgets them.
             FPending.erase(FPending.begin(), FPending.lower_bound(offset));
+            // A long poll is held until an update is pending or its time-out passes.
+            if (FPending.empty() && !wait.empty() && std::stoi(wait) > 0) {
+                ++FHolding;
+                FChanged.wait_for(lock, std::chrono::seconds(std::stoi(wait)),
+                                  [this] { return FClosing || !FPending.empty(); });
+                --FHolding;
+                FChanged.notify_all();
+            }
             std::string body = R"({"ok":true,"result":[)";
             int count = 0;
             for (auto it = FPending.begin(); it != FPending.end() && count < 100; ++it, ++count)
@@ -158,6 +177,8 @@ private:
     std::size_t FPolls = 0;
     Clock::time_point FFirstPoll;
     std::set<pid_t> FServerThreads;
+    int FHolding = 0;
+    bool FClosing = false;
 };
 
 // The threads of this process now.

@@ -286,7 +286,7 @@ void BM_ServiceBacklog(benchmark::State& state)
     constexpr int kEach = 20;
     constexpr std::size_t kQueries = kStaff * kEach;
     Demo& demo = Demo::Get();
-    std::vector<double> rate, cpu, peak;
+    std::vector<double> rate, cpu, peak, polls;
     for (auto _ : state) {
         FakeBotApi api;
         staffload::StaffBotApi staff(api);
@@ -304,6 +304,7 @@ void BM_ServiceBacklog(benchmark::State& state)
         const bool all = staff.WaitForTotalReplies(kQueries, std::chrono::minutes(3));
         const double seconds = MsSince(ready, staffload::Clock::now()) / 1000.0;
         rate.push_back(kQueries / seconds);
+        polls.push_back(static_cast<double>(staff.Polls()));
         cpu.push_back((child.CpuSeconds() - cpuAtStart) * 1e6 / kQueries);
         peak.push_back(child.PeakRssMiB());
         const int status = child.Stop();
@@ -313,6 +314,7 @@ void BM_ServiceBacklog(benchmark::State& state)
         }
     }
     state.counters["replies_per_s"] = Median(rate);
+    state.counters["polls"] = Median(polls);
     state.counters["process_cpu_us_per_query"] = Median(cpu);
     state.counters["peak_rss_MiB"] = peak.empty() ? 0 : *std::max_element(peak.begin(), peak.end());
 }

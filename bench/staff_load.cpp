@@ -196,7 +196,7 @@ void BM_AnsweredQueryEndToEnd(benchmark::State& state)
     constexpr int kPerStaff = 20;
     constexpr std::size_t kQueries = kStaff * kPerStaff;
     Demo& demo = Demo::Get();
-    std::vector<double> process, polling, rate;
+    std::vector<double> process, polling, rate, polls;
     for (auto _ : state) {
         Bot bot(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         for (int q = 0; q < kPerStaff; ++q)
@@ -212,6 +212,7 @@ void BM_AnsweredQueryEndToEnd(benchmark::State& state)
         polling.push_back(bot.PollingCpu() * 1e6 / kQueries);
         process.push_back(cpu.Seconds() * 1e6 / kQueries);
         rate.push_back(kQueries / seconds);
+        polls.push_back(static_cast<double>(bot.Staff.Polls()));
         bot.Manager.Stop();
         state.SetIterationTime(seconds);
         if (!all || bot.Console->Errors > 0 || bot.Console->Messages > 0)
@@ -221,6 +222,7 @@ void BM_AnsweredQueryEndToEnd(benchmark::State& state)
     state.counters["process_cpu_us_per_query"] = staffload::Percentile(process, 50);
     state.counters["polling_thread_cpu_us_per_query"] = staffload::Percentile(polling, 50);
     state.counters["replies_per_s"] = staffload::Percentile(rate, 50);
+    state.counters["polls"] = staffload::Percentile(polls, 50);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kQueries));
 }
 BENCHMARK(BM_AnsweredQueryEndToEnd)
