@@ -99,6 +99,19 @@ struct Demo {
             Numbers.push_back(BaseDemo::kPrimeiraVendaGerada + (i * 7919) % (last - BaseDemo::kPrimeiraVendaGerada + 1));
     }
 
+    // Every run's fake Bot API numbers its updates from 1: the offset the last run stored must not
+    // make this one skip them.
+    void ForgetOffset() const
+    {
+        try {
+            auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + Folder.filePath(QStringLiteral("data")),
+                                              QString(), QString());
+            conexao->Run(QStringLiteral("DELETE FROM DV_Telegram_Estado"));
+        } catch (const std::exception&) {
+            // No stored offset yet.
+        }
+    }
+
     std::string ConnectionFile() const { return Folder.filePath(QStringLiteral("ArqID5.txt")).toStdString(); }
     std::string Log() const { return Folder.filePath(QStringLiteral("program.log")).toStdString(); }
 
@@ -246,6 +259,7 @@ void BM_ServiceProcess(benchmark::State& state)
     Demo& demo = Demo::Get();
     std::vector<double> startup, peak, p50, cpu;
     for (auto _ : state) {
+        demo.ForgetOffset();
         FakeBotApi api;
         staffload::StaffBotApi staff(api);
         const auto spawned = staffload::Clock::now();
@@ -288,6 +302,7 @@ void BM_ServiceBacklog(benchmark::State& state)
     Demo& demo = Demo::Get();
     std::vector<double> rate, cpu, peak, polls;
     for (auto _ : state) {
+        demo.ForgetOffset();
         FakeBotApi api;
         staffload::StaffBotApi staff(api);
         for (int q = 0; q < kEach; ++q)
@@ -331,6 +346,7 @@ void BM_WindowedProcess(benchmark::State& state)
     Demo& demo = Demo::Get();
     std::vector<double> firstWindow, console, peak;
     for (auto _ : state) {
+        demo.ForgetOffset();
         FakeBotApi api;
         staffload::StaffBotApi staff(api);
         const auto spawned = staffload::Clock::now();
