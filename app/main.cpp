@@ -66,7 +66,8 @@ int main(int argc, char* argv[])
     if (!temTela()) {
         std::fprintf(stderr,
                      "Sem tela para as janelas. Para rodar o bot sem janelas:\n"
-                     "  VarnelTelegram --service [--connection-file PATH] [--network DESCRICAO]\n");
+                     "  VarnelTelegram --service [--connection-file PATH] [--network DESCRICAO]\n"
+                     "  VarnelTelegramService [--connection-file PATH] [--network DESCRICAO]\n");
         return Servico::Falha;
     }
 
@@ -84,6 +85,7 @@ int main(int argc, char* argv[])
     DMRBuilder->ArquivoConexao = opcoes.ArquivoConexao;
     DMRBuilder->PastaDados = PastaDadosPadrao();
     DMRBuilder->UrlAPI = UrlApiDoBot(opcoes.ApiUrl);
+    DMRBuilder->LongPoll = opcoes.LongPoll;
 
     new TFrmEscolhaRede(*DMRBuilder, opcoes.ArquivoConexao); // freed when it closes
     auto principal = std::make_unique<TFrmPrincipal>(*DMRBuilder);

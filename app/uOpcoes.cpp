@@ -47,37 +47,64 @@ QLocale LocaleDoPrograma(const QString& AName, const QLocale& ASistema)
     return ASistema;
 }
 
-QString TextoAjuda()
+QString TextoAjuda(TPrograma APrograma)
 {
+    const QString local = QStringLiteral(
+        "  --locale NOME            formato de datas e valores, por exemplo pt_BR ou en_US (padrão: o do\n"
+        "                           sistema; pt_BR quando o sistema não tem um, como C ou POSIX)\n");
+    const QString longPoll = QStringLiteral(
+        "  --long-poll SEGUNDOS     a Bot API segura cada consulta de atualizações até SEGUNDOS (1 a %1) e\n"
+        "                           responde assim que chega uma mensagem (padrão: 0, consulta uma vez por segundo)\n")
+                                 .arg(kLongPollMaximo);
+    const QString staff = QStringLiteral(
+        "  --staff list             lista os funcionários cadastrados no bot, os que aguardam primeiro\n"
+        "  --staff authorise ID     autoriza o funcionário e o avisa pelo bot com o token guardado\n"
+        "  --staff revoke ID        revoga a autorização do funcionário\n"
+        "  --help                   mostra este texto\n");
+    if (APrograma == TPrograma::Servico)
+        return QStringLiteral(
+                   "Uso: VarnelTelegramService [--connection-file PATH] [--api-url BASE] [--locale NOME]\n"
+                   "                           [--long-poll SEGUNDOS] [--network DESCRICAO]\n"
+                   "                           [--staff list | --staff authorise ID | --staff revoke ID]\n"
+                   "\n"
+                   "Roda o bot sem janelas, escrevendo no terminal o que o console mostra; termina com SIGINT ou\n"
+                   "SIGTERM.\n"
+                   "\n"
+                   "  --connection-file PATH   arquivo de conexão com as redes (padrão: %1)\n"
+                   "  --api-url BASE           endereço da Bot API, por exemplo http://127.0.0.1:9200\n"
+                   "                           (padrão: o servidor da Bot API por HTTPS)\n")
+                   .arg(ArquivoConexaoPadrao())
+               + local + longPoll
+               + QStringLiteral("  --network DESCRICAO      a rede do serviço, pela descrição (padrão: a única do arquivo)\n")
+               + staff;
     return QStringLiteral(
-               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NOME] [--activate]\n"
-               "                     [--service [--network DESCRICAO]\n"
+               "Uso: VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NOME] [--long-poll SEGUNDOS]\n"
+               "                     [--activate] [--service [--network DESCRICAO]\n"
                "                     [--staff list | --staff authorise ID | --staff revoke ID]]\n"
                "\n"
                "  --connection-file PATH   arquivo de conexão com as redes (padrão: %1)\n"
                "  --api-url BASE           endereço da Bot API, por exemplo http://127.0.0.1:9200\n"
-               "                           (padrão: o servidor da Bot API por HTTPS)\n"
-               "  --locale NOME            formato de datas e valores, por exemplo pt_BR ou en_US (padrão: o do\n"
-               "                           sistema; pt_BR quando o sistema não tem um, como C ou POSIX)\n"
+               "                           (padrão: o servidor da Bot API por HTTPS)\n")
+               .arg(ArquivoConexaoPadrao())
+           + local + longPoll
+           + QStringLiteral(
                "  --activate               o console ativa o bot sozinho assim que conecta ao banco\n"
                "  --service                roda o bot sem janelas, escrevendo no terminal o que o console mostra;\n"
                "                           termina com SIGINT ou SIGTERM\n"
-               "  --network DESCRICAO      a rede do serviço, pela descrição (padrão: a única do arquivo)\n"
-               "  --staff list             lista os funcionários cadastrados no bot, os que aguardam primeiro\n"
-               "  --staff authorise ID     autoriza o funcionário e o avisa pelo bot com o token guardado\n"
-               "  --staff revoke ID        revoga a autorização do funcionário\n"
-               "  --help                   mostra este texto\n")
-        .arg(ArquivoConexaoPadrao());
+               "  --network DESCRICAO      a rede do serviço, pela descrição (padrão: a única do arquivo)\n")
+           + staff;
 }
 
-TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
+TResultadoOpcoes LerOpcoes(const QStringList& AArgs, TPrograma APrograma)
 {
     TOpcoes opcoes;
     opcoes.ArquivoConexao = ArquivoConexaoPadrao();
+    // The service executable always runs the service ("--service" is accepted and changes nothing).
+    opcoes.Servico = APrograma == TPrograma::Servico;
     bool redeDada = false;
-    auto erro = [](const QString& ATexto) {
+    auto erro = [APrograma](const QString& ATexto) {
         TResultadoOpcoes r;
-        r.Texto = ATexto + QStringLiteral("\n\n") + TextoAjuda();
+        r.Texto = ATexto + QStringLiteral("\n\n") + TextoAjuda(APrograma);
         r.Codigo = 2;
         return r;
     };
@@ -99,7 +126,7 @@ TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
         };
         if (nome == QLatin1String("--help") || nome == QLatin1String("-h")) {
             TResultadoOpcoes r;
-            r.Texto = TextoAjuda();
+            r.Texto = TextoAjuda(APrograma);
             return r;
         }
         if (nome == QLatin1String("--service") && !valor) {
@@ -125,6 +152,13 @@ TResultadoOpcoes LerOpcoes(const QStringList& AArgs)
             if (!v || !LocaleConhecido(*v))
                 return erro(QStringLiteral("--locale pede o nome de um locale, por exemplo pt_BR ou en_US."));
             opcoes.Locale = *v;
+        } else if (nome == QLatin1String("--long-poll")) {
+            const auto v = pegarValor();
+            bool numero = false;
+            const int segundos = v ? v->toInt(&numero) : 0;
+            if (!numero || segundos < 0 || segundos > kLongPollMaximo)
+                return erro(QStringLiteral("--long-poll pede os segundos de espera, de 0 a %1.").arg(kLongPollMaximo));
+            opcoes.LongPoll = segundos;
         } else if (nome == QLatin1String("--network")) {
             const auto v = pegarValor();
             if (!v)

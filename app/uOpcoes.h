@@ -1,9 +1,12 @@
 #pragma once
 // The command line and the fixed paths of the program.
 //
-//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NAME] [--activate]
-//                  [--service [--network DESCRIPTION]
+//   VarnelTelegram [--connection-file PATH] [--api-url BASE] [--locale NAME] [--long-poll SECONDS]
+//                  [--activate] [--service [--network DESCRIPTION]
 //                  [--staff list | --staff authorise ID | --staff revoke ID]]
+//   VarnelTelegramService [--connection-file PATH] [--api-url BASE] [--locale NAME]
+//                         [--long-poll SECONDS] [--network DESCRIPTION]
+//                         [--staff list | --staff authorise ID | --staff revoke ID]
 //
 // Windows keeps the product's fixed paths, "C:\Morven5\ArqID5.txt" and "C:\Dastrova\"; other
 // systems use the same names under the user's home folder (~/Morven5/ArqID5.txt, ~/Dastrova/).
@@ -30,7 +33,14 @@ struct TOpcoes {
     enum class TStaff { Nenhum, Listar, Autorizar, Revogar };
     TStaff Staff = TStaff::Nenhum;
     QString StaffId; // the sender's identifier for Autorizar and Revogar
+    // getUpdates waits up to this many seconds for an update (long polling); 0 polls without
+    // waiting, once a second.
+    int LongPoll = 0;
 };
+
+// Which program reads the command line: the windowed one (which runs the service with
+// --service) or the service executable, which has no windows and always runs the service.
+enum class TPrograma { ComJanelas, Servico };
 
 struct TResultadoOpcoes {
     std::optional<TOpcoes> Opcoes; // none: do not run (help shown, or an error)
@@ -43,10 +53,13 @@ QString ArquivoConexaoPadrao();
 // The data folder new databases are created under: "C:\Dastrova\" on Windows.
 QString PastaDadosPadrao();
 
+// The longest long-poll wait accepted, in seconds.
+inline constexpr int kLongPollMaximo = 600;
+
 // AArgs without the program name.
-TResultadoOpcoes LerOpcoes(const QStringList& AArgs);
+TResultadoOpcoes LerOpcoes(const QStringList& AArgs, TPrograma APrograma = TPrograma::ComJanelas);
 // The usage text.
-QString TextoAjuda();
+QString TextoAjuda(TPrograma APrograma = TPrograma::ComJanelas);
 
 // The locale the program writes dates and amounts with: the one named (AName from --locale);
 // without a name the system's, unless the system has none (C or POSIX, as a service started by

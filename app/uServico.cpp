@@ -154,6 +154,7 @@ int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
     estado.ArquivoConexao = AOpcoes.ArquivoConexao;
     estado.PastaDados = PastaDadosPadrao();
     estado.UrlAPI = UrlApiDoBot(AOpcoes.ApiUrl);
+    estado.LongPoll = AOpcoes.LongPoll;
     saida.Linha(QStringLiteral("Rede: %1").arg(rede->Descricao));
 
     TBotControle controle(estado, saida);

@@ -1,16 +1,23 @@
 // The built program as whole processes, on a demo folder (20 000 generated sales) and the fake Bot
 // API server on loopback, with 50 authorised staff members.
 //
-// BM_ServiceProcess: `VarnelTelegram --service`: start-up time (from the spawn to its first
+// BM_ServiceProcess: `VarnelTelegram --service` (program 0) or `VarnelTelegramService` (program 1,
+// linking no GUI library), with or without --long-poll: start-up time (from the spawn to its first
 // getUpdates, i.e. ready to answer), then 50 staff each write 4 sale numbers and wait for the
-// replies; the process's peak resident memory (VmHWM) is read before it is stopped with SIGTERM.
+// replies; the process's peak resident memory (VmHWM) is read before it is stopped with SIGTERM,
+// and its CPU time (every thread) from the first poll to the last reply, per answered query.
+//
+// BM_ServiceBacklog: `VarnelTelegramService` started with 1000 messages waiting (50 staff x 20):
+// how fast the backlog is answered from the first poll on (replies_per_s) and the whole process's
+// CPU per answered query, with the program's polling and with --long-poll 25.
 //
 // BM_WindowedProcess: the windowed program under an X display (run it under xvfb-run): time to
 // the network choice window, time to the console (connected, tables ready; the program chooses the
 // only network by itself after about a second), then "Ativar" is clicked (xdotool), the same staff
 // load runs, and the peak resident memory is read. Without a display it is skipped.
 //
-// The program is VARNEL_PROGRAM, or app/VarnelTelegram of this build folder.
+// The programs are VARNEL_PROGRAM and VARNEL_SERVICE_PROGRAM, or app/VarnelTelegram and
+// app/VarnelTelegramService of this build folder.
 #include "StaffLoad.h"
 
 #include "uBaseDemo.h"
@@ -32,7 +39,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,12 +57,17 @@ struct Silent : IOperatorMessages {
     void ShowMessage(const QString&, TMessageKind) override {}
 };
 
-std::string ProgramPath()
+std::string ProgramPath(const char* AVariable = "VARNEL_PROGRAM", const char* AName = "VarnelTelegram")
 {
-    if (const char* path = std::getenv("VARNEL_PROGRAM"); path && *path)
+    if (const char* path = std::getenv(AVariable); path && *path)
         return path;
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
-    return (self.parent_path().parent_path() / "app" / "VarnelTelegram").string();
+    return (self.parent_path().parent_path() / "app" / AName).string();
+}
+
+std::string ServicePath()
+{
+    return ProgramPath("VARNEL_SERVICE_PROGRAM", "VarnelTelegramService");
 }
 
 // A connection file with one embedded-engine network on data/, its databases, the token and the
@@ -83,6 +97,19 @@ struct Demo {
         const int last = BaseDemo::UltimaVendaGerada(BaseDemo::kFilialMatriz, opcoes);
         for (int i = 0; i < 200; ++i)
             Numbers.push_back(BaseDemo::kPrimeiraVendaGerada + (i * 7919) % (last - BaseDemo::kPrimeiraVendaGerada + 1));
+    }
+
+    // Every run's fake Bot API numbers its updates from 1: the offset the last run stored must not
+    // make this one skip them.
+    void ForgetOffset() const
+    {
+        try {
+            auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + Folder.filePath(QStringLiteral("data")),
+                                              QString(), QString());
+            conexao->Run(QStringLiteral("DELETE FROM DV_Telegram_Estado"));
+        } catch (const std::exception&) {
+            // No stored offset yet.
+        }
     }
 
     std::string ConnectionFile() const { return Folder.filePath(QStringLiteral("ArqID5.txt")).toStdString(); }
@@ -127,6 +154,24 @@ public:
             if (line.rfind("VmHWM:", 0) == 0)
                 return std::stod(line.substr(6)) / 1024.0;
         return 0;
+    }
+
+    // CPU seconds of every thread of the process so far (user and system); 0 when unreadable.
+    double CpuSeconds() const
+    {
+        std::ifstream stat("/proc/" + std::to_string(FPid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto end = text.rfind(')');
+        if (end == std::string::npos)
+            return 0;
+        std::istringstream fields(text.substr(end + 2));
+        std::string field;
+        double ticks = 0;
+        // After the name: state is field 3; utime and stime are fields 14 and 15.
+        for (int i = 3; i <= 15 && fields >> field; ++i)
+            if (i >= 14)
+                ticks += std::stod(field);
+        return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
 
     // SIGTERM, then SIGKILL after five seconds; the exit status (-signal when killed).
@@ -191,15 +236,34 @@ double Median(std::vector<double> AValues)
     return staffload::Percentile(std::move(AValues), 50);
 }
 
+// The service's command line: program 0 is VarnelTelegram --service, 1 VarnelTelegramService.
+std::vector<std::string> ServiceCommand(int AProgram, int ALongPoll, const Demo& ADemo, const FakeBotApi& AApi)
+{
+    std::vector<std::string> args;
+    if (AProgram == 0)
+        args = {ProgramPath(), "--service"};
+    else
+        args = {ServicePath()};
+    for (const std::string& a : {std::string("--connection-file"), ADemo.ConnectionFile(), std::string("--api-url"),
+                                 AApi.BaseUrl()})
+        args.push_back(a);
+    if (ALongPoll > 0) {
+        args.push_back("--long-poll");
+        args.push_back(std::to_string(ALongPoll));
+    }
+    return args;
+}
+
 void BM_ServiceProcess(benchmark::State& state)
 {
     Demo& demo = Demo::Get();
-    std::vector<double> startup, peak, p50;
+    std::vector<double> startup, peak, p50, cpu;
     for (auto _ : state) {
+        demo.ForgetOffset();
         FakeBotApi api;
         staffload::StaffBotApi staff(api);
         const auto spawned = staffload::Clock::now();
-        Child child({ProgramPath(), "--service", "--connection-file", demo.ConnectionFile(), "--api-url", api.BaseUrl()},
+        Child child(ServiceCommand(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), demo, api),
                     demo.Log());
         staffload::Clock::time_point ready;
         if (!child.Running() || !staff.WaitForFirstPoll(std::chrono::seconds(30), ready)) {
@@ -207,7 +271,9 @@ void BM_ServiceProcess(benchmark::State& state)
             break;
         }
         startup.push_back(MsSince(spawned, ready));
+        const double cpuAtStart = child.CpuSeconds();
         const auto load = staffload::RunStaff(staff, kStaff, kQueriesEach, demo.Numbers, 200);
+        cpu.push_back(load.LatenciesMs.empty() ? 0 : (child.CpuSeconds() - cpuAtStart) * 1e6 / load.LatenciesMs.size());
         peak.push_back(child.PeakRssMiB());
         p50.push_back(staffload::Percentile(load.LatenciesMs, 50));
         const int status = child.Stop();
@@ -219,8 +285,55 @@ void BM_ServiceProcess(benchmark::State& state)
     state.counters["startup_ms"] = Median(startup);
     state.counters["peak_rss_MiB"] = peak.empty() ? 0 : *std::max_element(peak.begin(), peak.end());
     state.counters["reply_p50_ms"] = Median(p50);
+    state.counters["process_cpu_us_per_query"] = Median(cpu);
 }
-BENCHMARK(BM_ServiceProcess)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceProcess)
+    ->ArgNames({"program", "long_poll_s"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 25})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ServiceBacklog(benchmark::State& state)
+{
+    constexpr int kEach = 20;
+    constexpr std::size_t kQueries = kStaff * kEach;
+    Demo& demo = Demo::Get();
+    std::vector<double> rate, cpu, peak, polls;
+    for (auto _ : state) {
+        demo.ForgetOffset();
+        FakeBotApi api;
+        staffload::StaffBotApi staff(api);
+        for (int q = 0; q < kEach; ++q)
+            for (int s = 0; s < kStaff; ++s)
+                staff.Write(staffload::kFirstStaffId + s,
+                            std::to_string(demo.Numbers[static_cast<std::size_t>(s * kEach + q) % demo.Numbers.size()]));
+        Child child(ServiceCommand(1, static_cast<int>(state.range(0)), demo, api), demo.Log());
+        staffload::Clock::time_point ready;
+        if (!child.Running() || !staff.WaitForFirstPoll(std::chrono::seconds(30), ready)) {
+            state.SkipWithError("the service did not start polling (see its log in the demo folder)");
+            break;
+        }
+        const double cpuAtStart = child.CpuSeconds();
+        const bool all = staff.WaitForTotalReplies(kQueries, std::chrono::minutes(3));
+        const double seconds = MsSince(ready, staffload::Clock::now()) / 1000.0;
+        rate.push_back(kQueries / seconds);
+        polls.push_back(static_cast<double>(staff.Polls()));
+        cpu.push_back((child.CpuSeconds() - cpuAtStart) * 1e6 / kQueries);
+        peak.push_back(child.PeakRssMiB());
+        const int status = child.Stop();
+        if (!all || status != 0) {
+            state.SkipWithError("queries were lost or the service did not stop cleanly");
+            break;
+        }
+    }
+    state.counters["replies_per_s"] = Median(rate);
+    state.counters["polls"] = Median(polls);
+    state.counters["process_cpu_us_per_query"] = Median(cpu);
+    state.counters["peak_rss_MiB"] = peak.empty() ? 0 : *std::max_element(peak.begin(), peak.end());
+}
+BENCHMARK(BM_ServiceBacklog)->ArgName("long_poll_s")->Arg(0)->Arg(25)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_WindowedProcess(benchmark::State& state)
 {
@@ -233,6 +346,7 @@ void BM_WindowedProcess(benchmark::State& state)
     Demo& demo = Demo::Get();
     std::vector<double> firstWindow, console, peak;
     for (auto _ : state) {
+        demo.ForgetOffset();
         FakeBotApi api;
         staffload::StaffBotApi staff(api);
         const auto spawned = staffload::Clock::now();

@@ -9,10 +9,17 @@
 // so the latency includes the wait for the next poll; 0 polls again at once and shows what the
 // chain itself costs under the same load.
 //
+// BM_ReplyLatencyAtRate: 20 queries a second from the 50 staff (each writes every 2.5 s), 300 in
+// all: reply latency p50/p99 with the program's polling (1000 ms pause, no long poll) and with
+// --long-poll 25.
+//
 // BM_AnsweredQueryEndToEnd: 1000 numbers (50 staff x 20) pending before the bot starts, polled in
-// batches of 100 with no pause: the CPU time of the polling thread, where all of a query's work
-// happens (HTTP, JSON, dispatch, database, reply), per answered query. The fake server's and the
-// staff's threads are not counted.
+// batches of 100: the CPU time per answered query of the whole process under test, every thread
+// of it (polling, watcher, main, and any the HTTP client starts), the fake Bot API server's threads
+// not counted (process_cpu_us_per_query); the polling thread's share alone
+// (polling_thread_cpu_us_per_query); and how fast the backlog is answered (replies_per_s). Rows:
+// no pause and no long poll (the CPU fixture), the program's 1000 ms pause, and long polling 25 s
+// with that pause.
 #include "StaffLoad.h"
 
 #include "HttpSeam.SystemNet.HttpClient.h"
@@ -93,7 +100,7 @@ struct Bot {
     std::atomic<bool> HaveClock{false};
     clockid_t PollingClock{};
 
-    explicit Bot(int APollingInterval)
+    explicit Bot(int APollingInterval, int ALongPoll = 0)
     {
         Conexao = TConexao::Conectar(QStringLiteral("sqlite:") + Demo::Get().Folder.path(), QString(), QString());
         Conexao->Run(QStringLiteral("DELETE FROM DV_Telegram_Solicitacao"));
@@ -105,6 +112,7 @@ struct Bot {
         Manager.SetSimultaneos(5);
         Manager.SetTempoInatividade(2);
         Manager.SetPollingInterval(APollingInterval);
+        Manager.SetLongPollTimeout(ALongPoll);
         Manager.OnStart = [this](TTelegramAbstractComponent*) {
             pthread_getcpuclockid(pthread_self(), &PollingClock);
             HaveClock = true;
@@ -115,7 +123,8 @@ struct Bot {
     }
     ~Bot() { Manager.Stop(); }
 
-    // CPU seconds of the polling thread so far (it must still be running).
+    // CPU seconds of the polling thread so far (it must still be running). With long polling the
+    // getUpdates requests themselves run on a thread of their own, not counted here.
     double PollingCpu() const
     {
         timespec t{};
@@ -143,7 +152,7 @@ void BM_StaffReplyLatency(benchmark::State& state)
         state.counters["max_ms"] = staffload::Percentile(load.LatenciesMs, 100);
         state.counters["answered"] = answered;
         state.counters["lost"] = static_cast<double>(load.Lost);
-        state.counters["cpu_us_per_query"] = answered > 0 ? cpu * 1e6 / answered : 0;
+        state.counters["polling_thread_cpu_us_per_query"] = answered > 0 ? cpu * 1e6 / answered : 0;
         if (load.Lost > 0 || bot.Console->Errors > 0 || bot.Console->Messages > 0)
             state.SkipWithError("queries were lost or the bot reported failures");
     }
@@ -156,32 +165,73 @@ BENCHMARK(BM_StaffReplyLatency)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+void BM_ReplyLatencyAtRate(benchmark::State& state)
+{
+    Demo& demo = Demo::Get();
+    for (auto _ : state) {
+        Bot bot(1000, static_cast<int>(state.range(0)));
+        bot.Manager.Start();
+        const auto started = staffload::Clock::now();
+        const auto load = staffload::RunStaffAtRate(bot.Staff, kStaff, 300, 20.0, demo.Numbers);
+        state.SetIterationTime(std::chrono::duration<double>(staffload::Clock::now() - started).count());
+        bot.Manager.Stop();
+        state.counters["p50_ms"] = staffload::Percentile(load.LatenciesMs, 50);
+        state.counters["p99_ms"] = staffload::Percentile(load.LatenciesMs, 99);
+        state.counters["max_ms"] = staffload::Percentile(load.LatenciesMs, 100);
+        state.counters["answered"] = static_cast<double>(load.LatenciesMs.size());
+        if (load.Lost > 0 || bot.Console->Errors > 0 || bot.Console->Messages > 0)
+            state.SkipWithError("queries were lost or the bot reported failures");
+    }
+}
+BENCHMARK(BM_ReplyLatencyAtRate)
+    ->ArgName("long_poll_s")
+    ->Arg(0)
+    ->Arg(25)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_AnsweredQueryEndToEnd(benchmark::State& state)
 {
     constexpr int kPerStaff = 20;
     constexpr std::size_t kQueries = kStaff * kPerStaff;
     Demo& demo = Demo::Get();
+    std::vector<double> process, polling, rate, polls;
     for (auto _ : state) {
-        Bot bot(0);
+        Bot bot(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
         for (int q = 0; q < kPerStaff; ++q)
             for (int s = 0; s < kStaff; ++s)
                 bot.Staff.Write(staffload::kFirstStaffId + s,
                                 std::to_string(demo.Numbers[static_cast<std::size_t>(s * kPerStaff + q) % demo.Numbers.size()]));
+        staffload::BotProcessCpu cpu(bot.Staff);
+        cpu.Start();
         const auto started = staffload::Clock::now();
         bot.Manager.Start();
         const bool all = bot.Staff.WaitForTotalReplies(kQueries, std::chrono::minutes(5));
         const double seconds = std::chrono::duration<double>(staffload::Clock::now() - started).count();
-        const double cpu = bot.PollingCpu();
+        polling.push_back(bot.PollingCpu() * 1e6 / kQueries);
+        process.push_back(cpu.Seconds() * 1e6 / kQueries);
+        rate.push_back(kQueries / seconds);
+        polls.push_back(static_cast<double>(bot.Staff.Polls()));
         bot.Manager.Stop();
         state.SetIterationTime(seconds);
-        state.counters["cpu_us_per_query"] = cpu * 1e6 / kQueries;
-        state.counters["wall_us_per_query"] = seconds * 1e6 / kQueries;
-        state.counters["polls"] = static_cast<double>(bot.Staff.Polls());
         if (!all || bot.Console->Errors > 0 || bot.Console->Messages > 0)
             state.SkipWithError("queries were lost or the bot reported failures");
     }
+    // Medians of the iterations.
+    state.counters["process_cpu_us_per_query"] = staffload::Percentile(process, 50);
+    state.counters["polling_thread_cpu_us_per_query"] = staffload::Percentile(polling, 50);
+    state.counters["replies_per_s"] = staffload::Percentile(rate, 50);
+    state.counters["polls"] = staffload::Percentile(polls, 50);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kQueries));
 }
-BENCHMARK(BM_AnsweredQueryEndToEnd)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnsweredQueryEndToEnd)
+    ->ArgNames({"interval_ms", "long_poll_s"})
+    ->Args({0, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 25})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

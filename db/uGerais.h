@@ -11,11 +11,11 @@
 // into the statement unchanged: never pass them text that came from outside the program.
 #include "uConexao.h"
 
-#include <QImage>
 #include <QString>
 
 #include <memory>
 
+class QImage;
 class QSqlTableModel;
 
 // What Criar_Ou_Anexar_Base did.
@@ -67,6 +67,8 @@ public:
     // saves both and reloads it. Rows out of range end with EDatabaseAbort; a zero in either
     // row changes nothing.
     static void TrocarOrdenacao(QSqlTableModel& Dataset, int Linha1, int Linha2, const QString& Campo);
+    // The three picture utilities need Qt GUI: they live in the db_imagens library
+    // (uGerais.Imagens.cpp), so that a program without pictures links no GUI library.
     // Stores the picture as MIME Base64 text (lines of 76 characters, CR LF) in Tabela.Campo of
     // the row Where Ordem = Ordem; Extensao "PNG", "JPG" or "JPEG" (anything else stores "").
     void Gravar_Foto(const QImage& Foto, const QString& Extensao, const QString& Ordem, const QString& Tabela,

@@ -19,12 +19,19 @@ else
 fi
 targets=$(cd bench && for f in *.cpp; do echo "bench_${f%.cpp}"; done)
 # shellcheck disable=SC2086
-cmake --build "$build" --target $targets VarnelTelegram -j"$(nproc)" >/dev/null
+cmake --build "$build" --target $targets VarnelTelegram VarnelTelegramService -j"$(nproc)" >/dev/null
+
+# The benchmarks' demo databases go to a temporary folder: tmpfs when there is one, so that the
+# disk's speed is not what is measured.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 
 results="$build/bench-results"
 rm -rf "$results"
 mkdir -p "$results"
 export VARNEL_PROGRAM="$PWD/$build/app/VarnelTelegram"
+export VARNEL_SERVICE_PROGRAM="$PWD/$build/app/VarnelTelegramService"
 for target in $targets; do
   name=${target#bench_}
   runner=()

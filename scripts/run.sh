@@ -11,7 +11,9 @@
 # `bash scripts/run.sh --service`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh build
+# Only what running needs: the program, the service, the demo generator, the local Bot API and the
+# chat window (test.sh builds the rest).
+bash scripts/setup.sh build VarnelTelegram VarnelTelegramService VarnelDemoData VarnelBotApi VarnelChatDemo
 
 demo=0
 service=0

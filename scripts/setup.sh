@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12, then configures and builds.
-# Usage: scripts/setup.sh [BUILD_DIR]   (default: build)
+# Usage: scripts/setup.sh [BUILD_DIR [TARGET...]]   (default: build, every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,5 +29,10 @@ if ((${#missing[@]})); then
 fi
 
 build_dir=${1:-build}
+shift || true
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+if (($#)); then
+  cmake --build "$build_dir" -j"$(nproc)" --target "$@"
+else
+  cmake --build "$build_dir" -j"$(nproc)"
+fi

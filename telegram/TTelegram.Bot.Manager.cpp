@@ -575,7 +575,7 @@ void TTelegramBotManager::RunWatcher() noexcept
             SweepConversations();
             if (!IsActive() || FWatcherQuit.load())
                 break;
-            Pause(PollingInterval(), &FWatcherQuit);
+            Pause(WatcherInterval(), &FWatcherQuit);
         }
     } catch (const EAbort&) {
         // Shown by whoever raised it; no conversation closes for inactivity until the next start.

@@ -116,8 +116,13 @@ public:
     // logged and the message goes on to OnMessage all the same.
     void TypeParser(const std::shared_ptr<ItdMessage>& AMessage);
 
+    // The inactivity watcher's period in milliseconds (default 1000, at least 1), its own whatever
+    // the polling does.
+    std::int32_t WatcherInterval() const { return FWatcherInterval.load(); }
+    void SetWatcherInterval(std::int32_t AValue) { FWatcherInterval.store(AValue > 0 ? AValue : 1); }
+
     // One sweep of the watcher: closes every conversation whose idle limit has passed. Called by
-    // the watcher once per PollingInterval; callable directly (tests).
+    // the watcher once per WatcherInterval; callable directly (tests).
     void SweepConversations();
 
 protected:
@@ -189,5 +194,6 @@ private:
     std::mutex FWatcherLock;
     std::thread FWatcher;
     std::atomic<bool> FWatcherQuit{false};
+    std::atomic<std::int32_t> FWatcherInterval{1000};
     std::atomic<std::thread::id> FWatcherThreadId{};
 };

@@ -1,6 +1,7 @@
 #include "TTelegram.Receiver.Base.h"
 
 #include "HttpSeam.Redact.h"
+#include "HttpSeam.SystemNet.HttpClient.h"
 #include "TTelegram.Errors.h"
 
 #include <chrono>
@@ -32,6 +33,43 @@ public:
 
 private:
     const TTelegramBotUpdateParser* FSaved;
+};
+
+// The no-progress limit of a long poll's transfer beyond the wait the Bot API is asked for.
+constexpr std::int32_t kLongPollStallMargin = 30;
+
+// The logger of a long poll: passes every entry to the bot's logger until Stop leaves the poll
+// behind; after that, what its broken-off transfer reports concerns nobody (and must not reach
+// the console's error box, which the watchdog reads as a reason to start again).
+class TLogWhilePolling : public TLogAbstract {
+public:
+    using TLogAbstract::Enter;
+    using TLogAbstract::Leave;
+    using TLogAbstract::Log;
+
+    TLogWhilePolling(std::shared_ptr<ILogger> AInner, std::shared_ptr<const std::atomic<bool>> AAbandoned)
+        : FInner(std::move(AInner)), FAbandoned(std::move(AAbandoned))
+    {
+    }
+    void Log(TLogLevel level, const std::string& msg, std::exception_ptr e) override
+    {
+        if (FInner && !FAbandoned->load())
+            FInner->Log(level, msg, e);
+    }
+    void Enter(const void* instance, const std::string& methodName) override
+    {
+        if (FInner)
+            FInner->Enter(instance, methodName);
+    }
+    void Leave(const void* instance, const std::string& methodName) override
+    {
+        if (FInner)
+            FInner->Leave(instance, methodName);
+    }
+
+private:
+    std::shared_ptr<ILogger> FInner;
+    std::shared_ptr<const std::atomic<bool>> FAbandoned;
 };
 
 } // namespace
@@ -137,6 +175,9 @@ TTelegramBotReceiverBase::~TTelegramBotReceiverBase()
         FThread.join();
     else if (FThread.joinable())
         FThread.detach();
+    // Its transfer was broken off: it ends within about a second.
+    if (FAbandonedPoll.joinable())
+        FAbandonedPoll.join();
 }
 
 bool TTelegramBotReceiverBase::IsReceiverThread() const
@@ -165,6 +206,8 @@ void TTelegramBotReceiverBase::SetIsActive(bool AValue)
         // A thread that ended by an exception, or after a stop asked from inside a handler.
         if (FThread.joinable())
             FThread.join();
+        if (FAbandonedPoll.joinable())
+            FAbandonedPoll.join();
         FIsActive.store(true);
         FThread = std::thread([this] { RunPolling(); });
         return;
@@ -197,8 +240,10 @@ void TTelegramBotReceiverBase::Go()
     // A batch is confirmed to the Bot API only by the next poll's offset.
     bool unconfirmed = false;
     while (FIsActive.load()) {
+        FLongPollAbandoned = false;
         const TtdUpdates batch = ReadUpdates();
-        unconfirmed = false;
+        // A long poll broken off by Stop may never have reached the Bot API.
+        unconfirmed = unconfirmed && FLongPollAbandoned;
         if (!batch.empty()) {
             unconfirmed = true;
             {
@@ -215,6 +260,10 @@ void TTelegramBotReceiverBase::Go()
                 // Its own business: polling goes on.
             }
         }
+        // A long poll waits at the Bot API for the next update: after a batch no pause is
+        // needed, and a backlog is read one batch after another.
+        if (!batch.empty() && LongPollTimeout() > 0)
+            continue;
         Pause(PollingInterval());
     }
     // Without this, the next run (another process, whose offset starts over) would be handed the
@@ -248,6 +297,8 @@ TtdUpdates TTelegramBotReceiverBase::ReadUpdates()
     if (!donor)
         return {};
     try {
+        if (const std::int32_t timeout = LongPollTimeout(); timeout > 0)
+            return LongPoll(*donor, timeout);
         TTelegramBot working;
         donor->AssignTo(&working);
         return working.GetUpdates(MessageOffset(), 100, 0, AllowedUpdates());
@@ -257,6 +308,71 @@ TtdUpdates TTelegramBotReceiverBase::ReadUpdates()
             logger->Fatal("TTelegramBotReceiverBase.ReadUpdates", Redacted(std::current_exception()));
         return {};
     }
+}
+
+TtdUpdates TTelegramBotReceiverBase::LongPoll(TTelegramBot& ADonor, std::int32_t ATimeout)
+{
+    struct TPoll {
+        TTelegramBot Working;
+        std::shared_ptr<std::atomic<bool>> Abandoned = std::make_shared<std::atomic<bool>>(false);
+        // Written by the poll's thread under FPauseLock.
+        bool Done = false;
+        TtdUpdates Updates;
+        std::exception_ptr Failure;
+    };
+    auto poll = std::make_shared<TPoll>();
+    ADonor.AssignTo(&poll->Working);
+    poll->Working.SetLogger(std::make_shared<TLogWhilePolling>(ADonor.GetLogger(), poll->Abandoned));
+    const std::shared_ptr<IcuHttpClient> client = LongPollClient(poll->Working.GetHttpCore(), ATimeout);
+    if (client)
+        poll->Working.SetHttpCore(client);
+
+    std::thread request([this, poll, offset = MessageOffset(), allowed = AllowedUpdates(), ATimeout] {
+        TtdUpdates updates;
+        std::exception_ptr failure;
+        try {
+            updates = poll->Working.GetUpdates(offset, 100, ATimeout, allowed);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(FPauseLock);
+        poll->Updates = std::move(updates);
+        poll->Failure = failure;
+        poll->Done = true;
+        FWake.notify_all();
+    });
+
+    std::unique_lock<std::mutex> lock(FPauseLock);
+    FWake.wait(lock, [&] { return poll->Done || !FIsActive.load(); });
+    if (!poll->Done) {
+        // Stopping: leave the poll behind and break its transfer off.
+        poll->Abandoned->store(true);
+        FLongPollAbandoned = true;
+        lock.unlock();
+        if (client)
+            FLongPollClient->CancelTransfers();
+        if (FAbandonedPoll.joinable())
+            FAbandonedPoll.join();
+        FAbandonedPoll = std::move(request);
+        return {};
+    }
+    lock.unlock();
+    request.join();
+    if (poll->Failure)
+        std::rethrow_exception(poll->Failure);
+    return std::move(poll->Updates);
+}
+
+std::shared_ptr<IcuHttpClient> TTelegramBotReceiverBase::LongPollClient(const std::shared_ptr<IcuHttpClient>& ABotClient,
+                                                                        std::int32_t ATimeout)
+{
+    if (!dynamic_cast<TcuHttpClientSysNet*>(ABotClient.get()))
+        return nullptr;
+    if (!FLongPollClient)
+        FLongPollClient = std::make_shared<TcuHttpClientSysNet>();
+    FLongPollClient->SetProxy(ABotClient->GetProxy());
+    FLongPollClient->SetStallTimeout(std::chrono::seconds(std::int64_t{ATimeout} + kLongPollStallMargin));
+    return FLongPollClient;
 }
 
 void TTelegramBotReceiverBase::ConfirmUpdate(const ItdUpdate& AUpdate)

@@ -16,6 +16,8 @@
 // Stop clears the active flag, cuts the pause short and waits until the polling thread has
 // finished its cycle (the batch in hand is dispatched to its end), confirmed that batch to the Bot
 // API when no poll has done so yet (one more getUpdates with limit 1), and raised the stop event.
+// A long poll still waiting at the Bot API is not waited for: it is broken off and nothing it
+// brings back is dispatched (the Bot API hands those updates out again).
 // Called from a handler on the polling thread itself, Stop cannot wait for its own thread: it
 // only clears the flag and returns, and the loop ends after the current cycle (stop event
 // included); Start called there does nothing.
@@ -25,6 +27,11 @@
 // receiver is "broken", IsActive still reads true, and Stop then Start resumes. No exception ever
 // leaves the polling thread; what is not the silent abort is logged first as Fatal
 // "TTelegramBotReceiverBase.Go".
+//
+// Polling. By default (LongPollTimeout 0) getUpdates is answered at once and every poll is followed
+// by a pause of PollingInterval. With LongPollTimeout above 0 the Bot API holds each getUpdates up
+// to that many seconds until an update comes; a batch that held updates is followed by the next
+// poll at once, an empty one (nothing came, or the poll failed) by the pause.
 //
 // The offset moves past each update as its dispatch begins, so an update is dispatched once, and
 // after a failure in the middle of a batch the later updates are polled again. It only moves
@@ -45,6 +52,8 @@
 #include <vector>
 
 using TtdUpdates = std::vector<std::shared_ptr<ItdUpdate>>;
+
+class TcuHttpClientSysNet;
 
 // Events of the receivers; ASender is the receiver.
 using TNotifyEvent = std::function<void(TTelegramAbstractComponent* ASender)>;
@@ -146,6 +155,11 @@ public:
     std::int32_t PollingInterval() const { return FPollingInterval.load(); }
     void SetPollingInterval(std::int32_t AValue) { FPollingInterval.store(AValue); }
 
+    // The long-poll wait in seconds, sent as getUpdates' "timeout"; 0 (the default) polls without
+    // waiting. Negative values read as 0.
+    std::int32_t LongPollTimeout() const { return FLongPollTimeout.load(); }
+    void SetLongPollTimeout(std::int32_t AValue) { FLongPollTimeout.store(AValue > 0 ? AValue : 0); }
+
     bool IsActive() const { return FIsActive.load(); }
     // true: starts the polling thread (refused with Exception when no Bot is assigned) and returns
     // at once. false: stops it (see the top of this file).
@@ -187,6 +201,14 @@ private:
     // One short poll at the current offset, so that the Bot API forgets the updates dispatched;
     // failures are ignored.
     void ConfirmOffset() noexcept;
+    // One long poll, made on a thread of its own so that Stop need not wait for the Bot API's
+    // answer: the polling thread waits for the answer or the stop, whichever comes first.
+    TtdUpdates LongPoll(TTelegramBot& ADonor, std::int32_t ATimeout);
+    // The HTTP client of long polls: one of the receiver's own, whose no-progress limit allows
+    // for the wait and which can be broken off without touching the bot's replies. None when
+    // the bot's client is not one that can (the poll then goes through the bot's client).
+    std::shared_ptr<IcuHttpClient> LongPollClient(const std::shared_ptr<IcuHttpClient>& ABotClient,
+                                                  std::int32_t ATimeout);
 
     std::atomic<TTelegramBot*> FBotDonor{nullptr};
     std::atomic<std::uint16_t> FAllowedUpdates{TAllowedUpdates::kFullSet};
@@ -194,7 +216,13 @@ private:
     std::atomic<std::int32_t> FPollingInterval{1000};
     std::function<void(std::int64_t)> FOffsetStore;
     std::function<void()> FOnPollEnd;
+    std::atomic<std::int32_t> FLongPollTimeout{0};
     std::thread FThread;
+    // A long poll broken off by Stop, ending on its own; joined by the next Start or the destructor.
+    std::thread FAbandonedPoll;
+    // Used by the polling thread alone (and the destructor).
+    std::shared_ptr<TcuHttpClientSysNet> FLongPollClient;
+    bool FLongPollAbandoned = false;
     std::atomic<bool> FIsActive{false};
 
     std::atomic<std::thread::id> FPollingThreadId{};

@@ -197,6 +197,7 @@ void TBotControle::Ativar()
     }
     try {
         FBotManager->Bot()->SetToken(token.toStdString());
+        FBotManager->SetLongPollTimeout(FEstado.LongPoll);
         // A run that was killed left its offset in the database: start after what it handled.
         if (FBotManager->MessageOffset() == 0)
             if (const std::int64_t guardado = OffsetGuardado(); guardado > 0)

@@ -19,4 +19,6 @@ struct TEstadoAplicacao {
     QString PastaDados;
     // The base the bot facade appends "<token>/<method>" to.
     std::string UrlAPI;
+    // The long-poll wait of getUpdates, in seconds; 0 polls without waiting, once a second.
+    int LongPoll = 0;
 };

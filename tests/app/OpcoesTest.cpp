@@ -67,6 +67,49 @@ TEST(Options, MistakesAreRefusedWithTheUsage)
     EXPECT_EQ(help.Codigo, 0);
 }
 
+TEST(Options, LongPollTakesSecondsUpToTheMaximum)
+{
+    struct Case {
+        QStringList Args;
+        int Seconds; // -1: refused
+    };
+    const std::vector<Case> cases = {
+        {{}, 0},
+        {{"--long-poll", "25"}, 25},
+        {{"--long-poll=0"}, 0},
+        {{"--long-poll", "600"}, 600},
+        {{"--long-poll", "601"}, -1},
+        {{"--long-poll", "-5"}, -1},
+        {{"--long-poll", "25s"}, -1},
+        {{"--long-poll"}, -1},
+    };
+    for (const Case& c : cases) {
+        const auto r = LerOpcoes(c.Args);
+        EXPECT_EQ(r.Opcoes.has_value(), c.Seconds >= 0) << c.Args.join(' ').toStdString();
+        if (r.Opcoes)
+            EXPECT_EQ(r.Opcoes->LongPoll, c.Seconds) << c.Args.join(' ').toStdString();
+        else
+            EXPECT_EQ(r.Codigo, 2);
+    }
+}
+
+// The service executable always runs the service: --network needs no --service there, and
+// --service is accepted without changing anything.
+TEST(Options, TheServiceExecutableRunsTheServiceWithTheSameOptions)
+{
+    for (const QStringList& args : {QStringList{"--network", "Loja B", "--long-poll", "25"},
+                                    QStringList{"--service", "--network", "Loja B", "--long-poll", "25"}}) {
+        const auto r = LerOpcoes(args, TPrograma::Servico);
+        ASSERT_TRUE(r.Opcoes) << r.Texto.toStdString();
+        EXPECT_TRUE(r.Opcoes->Servico);
+        EXPECT_EQ(r.Opcoes->Rede, "Loja B");
+        EXPECT_EQ(r.Opcoes->LongPoll, 25);
+    }
+    const auto help = LerOpcoes({"--help"}, TPrograma::Servico);
+    EXPECT_TRUE(help.Texto.startsWith("Uso: VarnelTelegramService")) << help.Texto.toStdString();
+    EXPECT_FALSE(help.Texto.contains("--service")) << help.Texto.toStdString();
+}
+
 TEST(Options, ApiUrlBecomesTheFacadesBase)
 {
     EXPECT_EQ(UrlApiDoBot("http://127.0.0.1:9200"), "http://127.0.0.1:9200/bot");

@@ -47,6 +47,7 @@ protected:
         manager.SetBot(&bot);
         manager.SetClock(clock);
         manager.SetPollingInterval(5);
+        manager.SetWatcherInterval(5);
         manager.OnMessage = [this](TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdMessage>& AMessage) {
             EXPECT_EQ(ASender, &manager);
             const TTelegramChat* c = manager.Conversa();
@@ -459,6 +460,7 @@ TEST_F(ManagerTest, SoakWithSeveralChatsClosingsAndPromotions)
     manager.SetSimultaneos(3);
     manager.SetTempoInatividade(1);
     manager.SetPollingInterval(1);
+    manager.SetWatcherInterval(1);
     api.SetRecording(false);
     std::atomic<int> finalized{0};
     onMessage = [&](const std::shared_ptr<ItdMessage>& m) {

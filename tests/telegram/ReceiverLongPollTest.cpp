@@ -1,0 +1,147 @@
+// Long polling: getUpdates carries the receiver's wait, a batch with updates is followed by the
+// next poll at once, and Stop does not wait for a poll the Bot API is holding.
+#include "ReceiverTestSupport.h"
+#include "HttpSeam.SystemNet.HttpClient.h"
+#include "TTelegram.Bot.Impl.h"
+#include "TTelegram.Logger.h"
+#include "TTelegram.Receiver.Base.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace rt;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class LongPoll : public ::testing::Test {
+protected:
+    LongPoll()
+    {
+        bot.SetToken(kToken);
+        bot.SetHttpCore(std::make_shared<TcuHttpClientSysNet>());
+        bot.SetUrlAPI(api.UrlAPI());
+        logger->OnLog = [this](TTelegramAbstractComponent*, TLogLevel, const std::string& AMsg, std::exception_ptr E) {
+            log.Add("log " + AMsg + " " + ExceptionMessage(E));
+        };
+        bot.SetLogger(logger);
+        receiver.SetBot(&bot);
+        receiver.OnStop = [this](TTelegramAbstractComponent*) { log.Add("stop"); };
+        receiver.OnMessage = [this](TTelegramAbstractComponent*, const std::shared_ptr<ItdMessage>& m) {
+            log.Add("message " + std::to_string(m->MessageId()));
+        };
+    }
+
+    std::vector<std::string> Logged() const
+    {
+        std::vector<std::string> out;
+        for (const auto& line : log.Lines())
+            if (line.rfind("log ", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+
+    static double SecondsSince(Clock::time_point AStart)
+    {
+        return std::chrono::duration<double>(Clock::now() - AStart).count();
+    }
+
+    FakeBotApi api;
+    PendingUpdates pending{api};
+    EventLog log;
+    std::shared_ptr<TTelegramExceptionManagerUI> logger = std::make_shared<TTelegramExceptionManagerUI>();
+    TTelegramBot bot;
+    TTelegramReceiverService receiver;
+};
+
+TEST_F(LongPoll, GetUpdatesCarriesTheWaitOnlyWhenLongPolling)
+{
+    struct Case {
+        std::int32_t Wait;
+        std::string Field; // the "timeout" sent; 0 is left out, as the Bot API's default
+    };
+    for (const Case& c : {Case{0, ""}, Case{25, "25"}, Case{-3, ""}}) {
+        api.ClearRequests();
+        receiver.SetPollingInterval(5);
+        receiver.SetLongPollTimeout(c.Wait);
+        receiver.Start();
+        ASSERT_TRUE(api.WaitForRequests(1));
+        receiver.Stop();
+        const auto polls = api.RequestsFor("getUpdates");
+        ASSERT_FALSE(polls.empty());
+        EXPECT_EQ(polls.front().Field("timeout"), c.Field) << "wait " << c.Wait;
+        EXPECT_EQ(polls.front().HasField("timeout"), !c.Field.empty()) << "wait " << c.Wait;
+    }
+}
+
+// With a long pause, only long polling asks again at once after a batch; after an empty batch
+// both modes pause.
+TEST_F(LongPoll, NextPollFollowsABatchAtOnceAndAnEmptyOneAfterThePause)
+{
+    struct Case {
+        std::int32_t Wait;
+        bool AtOnce;
+    };
+    std::int64_t id = 0;
+    for (const Case& c : {Case{0, false}, Case{25, true}}) {
+        receiver.SetPollingInterval(4000);
+        receiver.SetLongPollTimeout(c.Wait);
+        ++id;
+        pending.Add(id, "message", MessageJson(id, 42, Person(42), "oi"));
+        const std::size_t before = pending.Offsets().size();
+        receiver.Start();
+        // The batch's poll, then (long polling) the next one at the new offset, which is empty.
+        EXPECT_EQ(pending.WaitForPoll(id + 1, before + 2, std::chrono::milliseconds(1500)), c.AtOnce)
+            << "wait " << c.Wait;
+        // No third poll during the pause that follows the empty one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(pending.Offsets().size(), before + (c.AtOnce ? 2 : 1)) << "wait " << c.Wait;
+        receiver.Stop();
+        EXPECT_EQ(log.Count("message " + std::to_string(id)), 1u);
+    }
+}
+
+TEST_F(LongPoll, StopBreaksOffAPollTheBotApiIsHolding)
+{
+    api.SetFault(FakeAnswer::Hang(), "getUpdates");
+    receiver.SetLongPollTimeout(25);
+    receiver.Start();
+    ASSERT_TRUE(api.WaitForRequests(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the poll is waiting at the server
+
+    const auto stopping = Clock::now();
+    receiver.Stop();
+    EXPECT_LT(SecondsSince(stopping), 1.0);
+    EXPECT_EQ(log.Count("stop"), 1u);
+    EXPECT_FALSE(receiver.IsActive());
+
+    // The poll left behind ends without telling anyone, and a new start polls again from the same
+    // offset.
+    const auto restarting = Clock::now();
+    receiver.Start();
+    EXPECT_LT(SecondsSince(restarting), 3.0);
+    ASSERT_TRUE(api.WaitForRequests(2));
+    receiver.Stop();
+    const auto polls = api.RequestsFor("getUpdates");
+    EXPECT_EQ(polls.back().Field("offset"), polls.front().Field("offset"));
+    EXPECT_TRUE(Logged().empty()) << Logged().front();
+}
+
+// A poll that fails is logged as in short polling, and followed by the pause, not by a spin.
+TEST_F(LongPoll, FailedPollIsLoggedAndFollowedByThePause)
+{
+    pending.FailNext(FakeAnswer::Error(502, "Bad Gateway"));
+    receiver.SetPollingInterval(4000);
+    receiver.SetLongPollTimeout(25);
+    receiver.Start();
+    ASSERT_TRUE(pending.WaitForPoll(0, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    receiver.Stop();
+    EXPECT_EQ(pending.Offsets().size(), 1u);
+    ASSERT_EQ(Logged().size(), 1u);
+    EXPECT_NE(Logged().front().find("Bad Gateway"), std::string::npos) << Logged().front();
+}
+
+} // namespace
