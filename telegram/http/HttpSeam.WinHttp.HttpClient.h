@@ -1,0 +1,49 @@
+#pragma once
+// The HTTP seam over WinHTTP, the transport of the Windows builds: the system's own HTTP stack, so
+// requests use the machine's certificate store and the proxy settings its administrators made.
+//
+// One WinHTTP session per client keeps the connections alive between requests. Each request is
+// synchronous on the caller's thread; a watcher thread closes the request's handle when its
+// deadline passes, and CancelTransfers closes them all, which makes the blocked call return.
+#include "HttpSeam.SystemNet.ClientBase.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TcuHttpClientWinHttp : public TcuHttpClientBase {
+public:
+    TcuHttpClientWinHttp();
+    ~TcuHttpClientWinHttp() override;
+    TcuHttpClientWinHttp(const TcuHttpClientWinHttp&) = delete;
+    TcuHttpClientWinHttp& operator=(const TcuHttpClientWinHttp&) = delete;
+
+    void CancelTransfers() override;
+
+protected:
+    std::shared_ptr<IcuHttpResponse> Perform(const TcuTransfer& ATransfer) override;
+
+private:
+    // A request in progress: its handle, closed at most once, by whoever gets there first.
+    struct Active {
+        void* Request = nullptr; // HINTERNET
+        std::chrono::steady_clock::time_point Deadline;
+        enum class Ending { None, Deadline, Cancelled } EndedBy = Ending::None;
+        bool Closed = false;
+    };
+    std::list<Active>::iterator Register(void* ARequest, std::chrono::milliseconds ADeadline);
+    // Takes the request off the list, closing its handle unless that was done already; tells how
+    // it was ended.
+    Active::Ending Unregister(std::list<Active>::iterator AActive);
+    void Watch();
+
+    void* FSession = nullptr; // HINTERNET
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::list<Active> FActive;
+    bool FStopping = false;
+    std::thread FWatcher;
+};
