@@ -48,7 +48,6 @@ fi
 cmake -S cmake/windows-check -B "$build_dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DVARNEL_THIRD_PARTY="$third_party" >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
 
 # Wine in a prefix of its own, quiet, without desktop integration.
 export WINEPREFIX="$build_dir/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -57,20 +56,23 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver --wait || true
 fi
 
-started=$(date +%s)
 failed=0
+wine_seconds=0
 passed=0
 total=0
 for exe in telegram_http_tests telegram_tests; do
+  cmake --build "$build_dir" -j"$(nproc)" --target "$exe"
   log="$build_dir/$exe.log"
   echo "== $exe (Wine)"
   set +e
+  started=$(date +%s)
   (cd "$build_dir" && wine "$exe.exe" --gtest_brief=1) >"$log" 2>&1
   rc=$?
   set -e
   grep -E '^\[  (FAILED|PASSED)  \]|^\[==========\]|Failure|error' "$log" | grep -v '^\[==========\] Running' || true
   n=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" | tail -1)
   p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log" | tail -1)
+  wine_seconds=$((wine_seconds + $(date +%s) - started))
   total=$((total + ${n:-0}))
   passed=$((passed + ${p:-0}))
   if [ "$rc" -ne 0 ] || [ -z "$n" ]; then
@@ -79,5 +81,5 @@ for exe in telegram_http_tests telegram_tests; do
   fi
 done
 wineserver -k >/dev/null 2>&1 || true
-echo "Windows check under Wine: $passed of $total tests passed in $(( $(date +%s) - started )) s"
+echo "Windows check under Wine: $passed of $total tests passed in $wine_seconds s"
 exit "$failed"

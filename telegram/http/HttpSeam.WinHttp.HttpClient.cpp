@@ -5,7 +5,9 @@
 #endif
 #include <windows.h>
 #include <winhttp.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,6 +103,42 @@ std::wstring QueryText(HINTERNET ARequest, DWORD AInfo)
     return text;
 }
 
+// A gzip, zlib or raw deflate body decoded, for systems whose WinHTTP does not decode (older
+// Windows, Wine). False when it is not such a body; ATooLarge when it outgrows AMax.
+bool Inflate(const std::string& AInput, std::size_t AMax, std::string& AOutput, bool& ATooLarge)
+{
+    for (const int windowBits : {15 + 32, -15}) {
+        z_stream stream{};
+        if (inflateInit2(&stream, windowBits) != Z_OK)
+            return false;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(AInput.data()));
+        stream.avail_in = static_cast<uInt>(AInput.size());
+        AOutput.clear();
+        char chunk[65536];
+        int rc = Z_OK;
+        while (rc == Z_OK) {
+            stream.next_out = reinterpret_cast<Bytef*>(chunk);
+            stream.avail_out = sizeof chunk;
+            rc = inflate(&stream, Z_NO_FLUSH);
+            const std::size_t produced = sizeof chunk - stream.avail_out;
+            if (AOutput.size() + produced > AMax) {
+                inflateEnd(&stream);
+                ATooLarge = true;
+                return false;
+            }
+            AOutput.append(chunk, produced);
+            if (rc == Z_BUF_ERROR && stream.avail_in == 0)
+                break;
+            if (rc == Z_BUF_ERROR)
+                rc = Z_OK;
+        }
+        inflateEnd(&stream);
+        if (rc == Z_STREAM_END)
+            return true;
+    }
+    return false;
+}
+
 struct InternetHandle {
     HINTERNET Value = nullptr;
     ~InternetHandle()
@@ -134,7 +172,32 @@ TcuHttpClientWinHttp::~TcuHttpClientWinHttp()
     }
     FWake.notify_all();
     FWatcher.join();
+    for (void* session : FRetiredSessions)
+        WinHttpCloseHandle(session);
+    if (FProxySession)
+        WinHttpCloseHandle(FProxySession);
     WinHttpCloseHandle(FSession);
+}
+
+void* TcuHttpClientWinHttp::SessionFor(const TcuProxy& AProxy)
+{
+    if (AProxy.FHost.empty())
+        return FSession;
+    std::lock_guard lock(FLock);
+    if (FProxySession && FProxySessionFor == AProxy)
+        return FProxySession;
+    std::wstring name = Widen(AProxy.FHost);
+    if (AProxy.FPort > 0)
+        name += L":" + std::to_wstring(AProxy.FPort);
+    HINTERNET session = WinHttpOpen(L"VarnelTelegram/1.0", WINHTTP_ACCESS_TYPE_NAMED_PROXY, name.c_str(),
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!session)
+        return nullptr;
+    if (FProxySession)
+        FRetiredSessions.push_back(FProxySession);
+    FProxySession = session;
+    FProxySessionFor = AProxy;
+    return session;
 }
 
 void TcuHttpClientWinHttp::CancelTransfers()
@@ -149,17 +212,25 @@ void TcuHttpClientWinHttp::CancelTransfers()
 }
 
 std::list<TcuHttpClientWinHttp::Active>::iterator TcuHttpClientWinHttp::Register(void* ARequest,
-                                                                                 std::chrono::milliseconds ADeadline)
+                                                                                 const TcuTransferLimits& ALimits)
 {
     std::list<Active>::iterator it;
     {
         std::lock_guard lock(FLock);
         it = FActive.insert(FActive.end(), Active{});
         it->Request = ARequest;
-        it->Deadline = std::chrono::steady_clock::now() + ADeadline;
+        it->LastProgress = std::chrono::steady_clock::now();
+        it->Deadline = it->LastProgress + ALimits.Deadline;
+        it->StallLimit = ALimits.StallTimeout;
     }
     FWake.notify_all();
     return it;
+}
+
+void TcuHttpClientWinHttp::Progressed(std::list<Active>::iterator AActive)
+{
+    std::lock_guard lock(FLock);
+    AActive->LastProgress = std::chrono::steady_clock::now();
 }
 
 TcuHttpClientWinHttp::Active::Ending TcuHttpClientWinHttp::Unregister(std::list<Active>::iterator AActive)
@@ -181,15 +252,18 @@ void TcuHttpClientWinHttp::Watch()
         for (Active& active : FActive) {
             if (active.Closed)
                 continue;
-            if (active.Deadline <= now) {
-                active.EndedBy = Active::Ending::Deadline;
+            const auto stalledAt = active.LastProgress + active.StallLimit;
+            if (active.Deadline <= now || stalledAt <= now) {
+                active.EndedBy = active.Deadline <= now ? Active::Ending::Deadline : Active::Ending::Stalled;
                 active.Closed = true;
                 WinHttpCloseHandle(active.Request);
-            } else if (active.Deadline < next) {
-                next = active.Deadline;
+                continue;
             }
+            next = std::min({next, active.Deadline, stalledAt});
         }
-        FWake.wait_until(lock, next);
+        // Progress moves the stall limit without waking the watcher: look again at least every
+        // quarter second.
+        FWake.wait_until(lock, std::min(next, now + std::chrono::milliseconds(250)));
     }
 }
 
@@ -213,7 +287,10 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer
         path = L"/";
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
 
-    InternetHandle connection{WinHttpConnect(FSession, host.c_str(), parts.nPort, 0)};
+    HINTERNET session = SessionFor(ATransfer.Proxy);
+    if (!session)
+        RaiseWinHttpError(GetLastError(), ATransfer.Url);
+    InternetHandle connection{WinHttpConnect(session, host.c_str(), parts.nPort, 0)};
     if (!connection.Value)
         RaiseWinHttpError(GetLastError(), ATransfer.Url);
     HINTERNET request = WinHttpOpenRequest(connection.Value, ATransfer.Form ? L"POST" : L"GET", path.c_str(), nullptr,
@@ -221,7 +298,7 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer
                                            secure ? WINHTTP_FLAG_SECURE : 0);
     if (!request)
         RaiseWinHttpError(GetLastError(), ATransfer.Url);
-    const auto active = Register(request, limits.Deadline);
+    const auto active = Register(request, limits);
     // Every way out reads how the request ended, closing its handle if nobody did.
     struct Unregistration {
         TcuHttpClientWinHttp* Client;
@@ -241,6 +318,8 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer
     const auto fail = [&](DWORD ACode) {
         switch (unregistration.Finish()) {
         case Active::Ending::Deadline: cuhttp::RaiseDeadlinePassed(limits.Deadline, ATransfer.Url);
+        case Active::Ending::Stalled:
+            cuhttp::RaiseTransportError(cuerror::kTimeout, cuhttp::ErrorText(cuerror::kTimeout), {}, ATransfer.Url);
         case Active::Ending::Cancelled:
             cuhttp::RaiseTransportError(cuerror::kCancelled, cuhttp::ErrorText(cuerror::kCancelled), {}, ATransfer.Url);
         case Active::Ending::None: break;
@@ -252,24 +331,18 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer
     const int connectMs = static_cast<int>(limits.ConnectTimeout.count());
     const int stallMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(limits.StallTimeout).count());
     WinHttpSetTimeouts(request, 0, connectMs, stallMs, stallMs);
+    // The wait for the reply's head has a limit of its own (none by default).
+    DWORD headTimeout = static_cast<DWORD>(stallMs);
+    WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headTimeout, sizeof headTimeout);
     DWORD redirects = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &redirects, sizeof redirects);
     // Asks for and decodes gzip and deflate (Windows 8.1 and later); older systems get plain bodies.
     DWORD decompression = WINHTTP_DECOMPRESSION_FLAG_ALL;
-    WinHttpSetOption(request, WINHTTP_OPTION_DECOMPRESSION, &decompression, sizeof decompression);
+    const bool decodedBySystem =
+        WinHttpSetOption(request, WINHTTP_OPTION_DECOMPRESSION, &decompression, sizeof decompression);
 
     const TcuProxy& proxy = ATransfer.Proxy;
-    std::wstring proxyName;
     if (!proxy.FHost.empty()) {
-        proxyName = Widen(proxy.FHost);
-        if (proxy.FPort > 0)
-            proxyName += L":" + std::to_wstring(proxy.FPort);
-        WINHTTP_PROXY_INFO info{};
-        info.dwAccessType = WINHTTP_ACCESS_TYPE_NAMED_PROXY;
-        info.lpszProxy = proxyName.data();
-        info.lpszProxyBypass = nullptr;
-        if (!WinHttpSetOption(request, WINHTTP_OPTION_PROXY, &info, sizeof info))
-            fail(GetLastError());
         if (!proxy.FUserName.empty()) {
             std::wstring user = Widen(proxy.FUserName);
             std::wstring password = Widen(proxy.FPassword);
@@ -279,12 +352,13 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer
         }
     }
 
-    std::wstring headers;
+    // Where WinHTTP does not decode, the body is asked for compressed all the same and decoded here.
+    std::wstring headers = decodedBySystem ? L"" : L"Accept-Encoding: gzip, deflate\r\n";
     const void* body = WINHTTP_NO_REQUEST_DATA;
     DWORD bodySize = 0;
     if (ATransfer.Form) {
         const std::string& form = ATransfer.Form->Body();
-        headers = L"Content-Type: " + Widen(ATransfer.Form->MimeTypeHeader());
+        headers += L"Content-Type: " + Widen(ATransfer.Form->MimeTypeHeader()) + L"\r\n";
         body = form.data();
         bodySize = static_cast<DWORD>(form.size());
     }
@@ -292,8 +366,10 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer
                             headers.empty() ? 0 : static_cast<DWORD>(-1L), const_cast<void*>(body), bodySize,
                             bodySize, 0))
         fail(GetLastError());
+    Progressed(active);
     if (!WinHttpReceiveResponse(request, nullptr))
         fail(GetLastError());
+    Progressed(active);
 
     TcuRawResponse raw;
     DWORD status = 0;
@@ -310,17 +386,26 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer
     }
     if (raw.StatusText.empty())
         raw.StatusText = Narrow(QueryText(request, WINHTTP_QUERY_STATUS_TEXT));
-    // WinHTTP takes the encoding headers off what it decoded; the length it declared is checked
-    // before a byte of the body is read.
-    if (const auto length = raw.Headers.find("content-length"); length != raw.Headers.end()) {
+    const auto header = [&raw](const char* AName) {
+        const auto it = raw.Headers.find(AName);
+        return it == raw.Headers.end() ? std::string() : it->second;
+    };
+    const std::string encoding = cuhttp::ToLower(header("content-encoding"));
+    const bool decodeHere = !decodedBySystem && (encoding == "gzip" || encoding == "deflate" || encoding == "x-gzip");
+    // The declared length of what comes over the wire, when WinHTTP hands it over as it came.
+    long long declared = -1;
+    if (!decodedBySystem || encoding.empty()) {
         try {
-            if (std::stoull(length->second) > limits.MaxReplySize) {
-                unregistration.Finish();
-                cuhttp::RaiseReplyTooLarge(limits.MaxReplySize, ATransfer.Url);
-            }
+            if (const std::string length = header("content-length"); !length.empty())
+                declared = std::stoll(length);
         } catch (const std::logic_error&) {
-            // Not a number: the body's own size decides.
+            // Not a number: the body's own end decides.
         }
+    }
+    // Checked before a byte of the body is read.
+    if (declared >= 0 && static_cast<unsigned long long>(declared) > limits.MaxReplySize) {
+        unregistration.Finish();
+        cuhttp::RaiseReplyTooLarge(limits.MaxReplySize, ATransfer.Url);
     }
 
     std::vector<char> buffer(65536);
@@ -330,11 +415,27 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer
             fail(GetLastError());
         if (read == 0)
             break;
+        Progressed(active);
         if (raw.Body.size() + read > limits.MaxReplySize) {
             unregistration.Finish();
             cuhttp::RaiseReplyTooLarge(limits.MaxReplySize, ATransfer.Url);
         }
         raw.Body.append(buffer.data(), read);
+    }
+    // A connection that ends before the declared length is a broken one, not a short reply.
+    if (declared >= 0 && raw.Body.size() != static_cast<unsigned long long>(declared))
+        fail(ERROR_WINHTTP_CONNECTION_ERROR);
+    if (decodeHere) {
+        std::string decoded;
+        bool tooLarge = false;
+        if (!Inflate(raw.Body, limits.MaxReplySize, decoded, tooLarge)) {
+            unregistration.Finish();
+            if (tooLarge)
+                cuhttp::RaiseReplyTooLarge(limits.MaxReplySize, ATransfer.Url);
+            cuhttp::RaiseTransportError(cuerror::kConnectionError, cuhttp::ErrorText(cuerror::kConnectionError),
+                                        "the compressed body does not decode", ATransfer.Url);
+        }
+        raw.Body = std::move(decoded);
     }
     // A deadline that passed just as the last byte came still ends the call in time; the reply is
     // whole, so it is kept.

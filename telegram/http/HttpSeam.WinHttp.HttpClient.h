@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TcuHttpClientWinHttp : public TcuHttpClientBase {
 public:
@@ -31,16 +32,26 @@ private:
     struct Active {
         void* Request = nullptr; // HINTERNET
         std::chrono::steady_clock::time_point Deadline;
-        enum class Ending { None, Deadline, Cancelled } EndedBy = Ending::None;
+        // WinHTTP's own receive limit does not hold everywhere (Wine), so the watcher keeps the
+        // stall limit too, from the last time bytes moved.
+        std::chrono::steady_clock::time_point LastProgress;
+        std::chrono::milliseconds StallLimit{0};
+        enum class Ending { None, Deadline, Stalled, Cancelled } EndedBy = Ending::None;
         bool Closed = false;
     };
-    std::list<Active>::iterator Register(void* ARequest, std::chrono::milliseconds ADeadline);
+    std::list<Active>::iterator Register(void* ARequest, const TcuTransferLimits& ALimits);
+    void Progressed(std::list<Active>::iterator AActive);
+    // The session for a proxy: the machine's settings without one, a session of its own with one.
+    void* SessionFor(const TcuProxy& AProxy);
     // Takes the request off the list, closing its handle unless that was done already; tells how
     // it was ended.
     Active::Ending Unregister(std::list<Active>::iterator AActive);
     void Watch();
 
     void* FSession = nullptr; // HINTERNET
+    void* FProxySession = nullptr;
+    TcuProxy FProxySessionFor;
+    std::vector<void*> FRetiredSessions; // closed with the client: requests may still use them
     std::mutex FLock;
     std::condition_variable FWake;
     std::list<Active> FActive;
