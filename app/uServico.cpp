@@ -19,6 +19,13 @@
 #include <csignal>
 #include <mutex>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace {
 
 std::atomic<bool> stopRequested{false};
@@ -27,6 +34,32 @@ extern "C" void onStopSignal(int)
 {
     stopRequested.store(true);
 }
+
+#ifdef _WIN32
+std::atomic<bool> stopFinished{false};
+
+// Ctrl+C, Ctrl+Break, closing the console window, logging off and shutting down all stop the
+// service as SIGTERM does. For the last three Windows ends the process as soon as this returns
+// (and at the latest about 5 s later), so it waits for the stop to finish first.
+BOOL WINAPI onConsoleControl(DWORD AEvent)
+{
+    switch (AEvent) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        stopRequested.store(true);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        stopRequested.store(true);
+        for (int waited = 0; waited < 4500 && !stopFinished.load(); waited += 50)
+            Sleep(50);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+#endif
 
 // The console's controls as lines of text.
 class TSaidaTerminal : public IBotControleView {
@@ -175,6 +208,10 @@ int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
 
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+#ifdef _WIN32
+    stopFinished.store(false);
+    SetConsoleCtrlHandler(onConsoleControl, TRUE);
+#endif
 
     controle.Ativar();
 
@@ -198,6 +235,10 @@ int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
     vigia.stop();
     saida.Linha(QStringLiteral("Parando..."));
     controle.Parar();
+#ifdef _WIN32
+    stopFinished.store(true);
+    SetConsoleCtrlHandler(onConsoleControl, FALSE);
+#endif
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     return Ok;

@@ -1,5 +1,7 @@
 #include "uConexao.h"
 
+#include "uOdbcDriver.h"
+
 #include "uDbErrors.h"
 #include "uGerais.h"
 #include "uOperatorMessages.h"
@@ -149,7 +151,7 @@ void execOn(QSqlDatabase& ADb, const TSqlStatement& AStatement)
 QString TConexaoOptions::DefaultOdbcDriver()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("SQL Server");
+    return ChooseOdbcDriver(InstalledOdbcDrivers(), qEnvironmentVariable("VARNEL_ODBC_DRIVER"));
 #else
     return QStringLiteral("FreeTDS");
 #endif
@@ -302,6 +304,7 @@ QSqlDatabase TConexao::Database()
             connection += QStringLiteral("Trusted_Connection=Yes;");
         else
             connection += QStringLiteral("UID=%1;PWD=%2;").arg(odbcValue(s.Usuario), odbcValue(s.Senha));
+        connection += OdbcCertificateSettings(s.Options.OdbcDriver, s.Options.TrustServerCertificate);
         connection += s.Options.OdbcExtra;
         db.setDatabaseName(connection);
         db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(s.Options.LoginTimeoutSeconds));

@@ -27,8 +27,12 @@
 struct TConexaoOptions {
     // The database every connection opens.
     QString Database = QStringLiteral("DV_Telegram");
-    // ODBC driver for SQL Server: "SQL Server" on Windows, "FreeTDS" elsewhere.
+    // ODBC driver for SQL Server: on Windows the newest installed one (VARNEL_ODBC_DRIVER names
+    // another), "FreeTDS" elsewhere.
     QString OdbcDriver = DefaultOdbcDriver();
+    // Drivers 17 and later check the server's certificate: take a self-signed one (a local SQL
+    // Server Express has one) without extra set-up. Off, the driver's own check applies.
+    bool TrustServerCertificate = true;
     // Folder that a relative "sqlite:FOLDER" is taken from (the connection file's folder); empty
     // means the current folder.
     QString BaseFolder;

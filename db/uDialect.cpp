@@ -19,14 +19,26 @@ QDateTime VariantToDateTime(const QVariant& AValue)
         return AValue.toDateTime();
     if (AValue.typeId() == QMetaType::QDate)
         return AValue.toDate().startOfDay();
-    const QString text = AValue.toString().trimmed();
-    for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                               "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
-        const QDateTime parsed = QDateTime::fromString(text, QLatin1String(format));
-        if (parsed.isValid())
-            return parsed;
-    }
-    return {};
+    return DriverTextToDateTime(AValue.toString());
+}
+
+QDateTime DriverTextToDateTime(const QString& AText)
+{
+    // "YYYY-MM-DD", then optionally " HH:MM" or "THH:MM", ":SS" and a fraction of any length: ODBC
+    // drivers write datetime2 with seven digits, datetime with three, SQLite with none. The
+    // fraction is kept to the millisecond.
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?$)"));
+    const QRegularExpressionMatch match = form.match(AText.trimmed());
+    if (!match.hasMatch())
+        return {};
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QString fraction = (match.captured(7) + QStringLiteral("000")).left(3);
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
+                     fraction.toInt());
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
 }
 
 QString DateTimeToSqliteText(const QDateTime& AValue)

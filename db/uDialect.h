@@ -30,6 +30,9 @@ inline constexpr const char* kSqlLineBreak = "\r\n";
 // Date-times of the embedded engine are text "YYYY-MM-DD HH:MM:SS" in local time; SQL Server hands
 // out real date-times. Reads either; null or unreadable gives an invalid QDateTime.
 QDateTime VariantToDateTime(const QVariant& AValue);
+// A date-time as a driver writes it in text, with or without time, seconds and a fraction of up to
+// nine digits; invalid when it is none.
+QDateTime DriverTextToDateTime(const QString& AText);
 // The text the embedded engine stores for a date-time.
 QString DateTimeToSqliteText(const QDateTime& AValue);
 

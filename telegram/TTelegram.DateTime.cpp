@@ -54,8 +54,13 @@ TDateTime TDateTime::FromUnixLocal(std::int64_t unixSeconds)
 {
     const std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &t) != 0)
+        return TDateTime();
+#else
     if (!localtime_r(&t, &local))
         return TDateTime();
+#endif
     return FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                      local.tm_min, local.tm_sec);
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <typeinfo>
 
 // Proxy settings of a client.
 struct TcuProxy {
@@ -33,8 +34,8 @@ struct TcuProxy {
 
 // A transport failure: the host was not resolved, the connection failed or broke, or the server
 // stopped answering. The message reads "Error sending data: (N) text" with a WinHTTP-style number
-// N (12007 name not resolved, 12002 time-out, 12029 could not connect, 12030 connection broken),
-// which the disconnect hook reads back from the text.
+// N (12007 name not resolved, 12002 time-out or deadline passed, 12029 could not connect, 12030
+// connection broken or reply too large), which the disconnect hook reads back from the text.
 class ENetHTTPClientException : public std::runtime_error {
 public:
     ENetHTTPClientException(int AErrorCode, const std::string& AMessage)
@@ -45,6 +46,14 @@ public:
 
 private:
     int FErrorCode;
+};
+
+// A form or response of another implementation handed to a client that cannot use it. Derives
+// from std::bad_cast, so callers that catch that still see it, and reads as the client library's
+// own invalid-cast error.
+class EcuInvalidCast : public std::bad_cast {
+public:
+    const char* what() const noexcept override { return "Invalid class typecast"; }
 };
 
 // The well-known transport error numbers.

@@ -8,13 +8,14 @@
 
 inline constexpr std::string_view kRedactedToken = "<redacted>";
 
-// Every occurrence of AToken in AText replaced; AText unchanged when AToken is empty.
+// Every occurrence of AToken in AText replaced, with its ":" written plain or percent-encoded
+// ("%3A", "%3a"); AText unchanged when AToken is empty.
 std::string RedactToken(std::string_view AText, std::string_view AToken);
 // The secret of a Bot API URL: what follows the first "/bot" up to the next "/" (or the end);
 // empty when the URL has no such segment.
 std::string TokenOfUrl(std::string_view AUrl);
 // AText with the token of AUrl redacted.
 std::string RedactUrlToken(std::string_view AText, std::string_view AUrl);
-// Anything shaped like a bot token ("bot" + digits + ":" + letters, digits, '_' or '-') replaced,
+// Anything shaped like a bot token ("bot" + digits + ":" or "%3A" + letters, digits, '_' or '-') replaced,
 // for texts whose token is not known.
 std::string RedactBotTokens(std::string_view AText);

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <iterator>
-#include <regex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -113,7 +112,7 @@ TEST_F(HttpClient, PostSendsTheFormWithItsBoundaryAndPartsInOrder)
     EXPECT_EQ(request.Files[0].Content, "conteúdo");
 }
 
-TEST_F(HttpClient, PostRefusesAForeignFormBeforeSendingAnything)
+TEST_F(HttpClient, PostRefusesAForeignFormWithTheInvalidCastErrorBeforeSendingAnything)
 {
     class ForeignForm : public IcuMultipartFormData {
     public:
@@ -123,8 +122,17 @@ TEST_F(HttpClient, PostRefusesAForeignFormBeforeSendingAnything)
         void AddStream(const std::string&, std::istream&, const std::string&) override {}
         std::istringstream FStream;
     };
-    EXPECT_THROW(client.Post(Url("sendMessage"), std::make_shared<ForeignForm>()), std::bad_cast);
-    EXPECT_THROW(client.Post(Url("sendMessage"), nullptr), std::bad_cast);
+    for (const auto& form : {std::shared_ptr<IcuMultipartFormData>(std::make_shared<ForeignForm>()),
+                             std::shared_ptr<IcuMultipartFormData>()}) {
+        try {
+            client.Post(Url("sendMessage"), form);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const EcuInvalidCast& e) {
+            EXPECT_STREQ(e.what(), "Invalid class typecast");
+        }
+        // Callers that catch the standard cast error still see it.
+        EXPECT_THROW(client.Post(Url("sendMessage"), form), std::bad_cast);
+    }
     EXPECT_EQ(api.RequestCount(), 0u);
 }
 
@@ -188,9 +196,12 @@ TEST_F(HttpClient, OneClientReusesItsConnection)
     EXPECT_EQ(api.RequestCount(), 10u);
     EXPECT_EQ(api.ConnectionCount(), 1u);
 
+#ifndef VARNEL_HTTP_WINHTTP
+    // WinHTTP may share its pool between sessions (Wine does), so only libcurl's is checked.
     for (int i = 0; i < 3; ++i)
         TcuHttpClientSysNet().Get(Url("getMe"));
     EXPECT_EQ(api.ConnectionCount(), 4u) << "a new client opens a new connection";
+#endif
 }
 
 TEST_F(HttpClient, ThreadsMayShareOneClient)
@@ -206,4 +217,127 @@ TEST_F(HttpClient, ThreadsMayShareOneClient)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(ok.load(), 60);
+}
+
+TEST_F(HttpClient, RedirectsAreReturnedNotFollowed)
+{
+    FakeAnswer redirect = FakeAnswer::Raw(302, "text/plain", "moved");
+    redirect.Headers = {{"Location", Url("getMe")}};
+    api.Answer(redirect);
+    const auto response = client.Get(Url("old"));
+    EXPECT_EQ(response->StatusCode(), 302);
+    EXPECT_EQ(api.RequestCount(), 1u);
+}
+
+namespace {
+
+// The transport error a call raised; fails the test when it raised none.
+template <typename Call>
+ENetHTTPClientException TransportErrorOf(Call ACall)
+{
+    try {
+        ACall();
+    } catch (const ENetHTTPClientException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no transport error raised";
+    return ENetHTTPClientException(0, "");
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point AStart)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - AStart).count();
+}
+
+} // namespace
+
+// A reply that keeps a byte coming every so often never trips the stall limit; only the whole
+// call's deadline ends it. Calls that carry a file (an upload, a download from /file/bot...) get
+// the longer one.
+TEST_F(HttpClient, TheDeadlineEndsACallWhoseReplyTricklesAndFilesGetTheLongerOne)
+{
+    client.SetDeadlines(800ms, 6s);
+    const std::string token = "123:TEST-token";
+    const FakeAnswer trickle = FakeAnswer::Raw(200, "text/plain", std::string(12, 'x')).Trickled(100ms);
+
+    api.Answer(trickle);
+    auto started = std::chrono::steady_clock::now();
+    const auto error = TransportErrorOf([&] { client.Get(Url("getUpdates")); });
+    EXPECT_EQ(error.ErrorCode(), 12002);
+    EXPECT_TRUE(std::string(error.what()).starts_with("Error sending data: (12002) ")) << error.what();
+    EXPECT_NE(std::string(error.what()).find("deadline of 800 ms"), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()).find("TEST-token"), std::string::npos);
+    EXPECT_LT(SecondsSince(started), 2.0);
+
+    api.Answer(trickle);
+    const auto download = client.Get(api.BaseUrl() + "/file/bot" + token + "/documents/file_1.txt");
+    EXPECT_EQ(download->ContentAsString(), std::string(12, 'x'));
+
+    auto form = client.CreateMultipartFormData();
+    std::istringstream data("conteúdo");
+    form->AddStream("document", data, "nota.txt");
+    api.Answer(trickle);
+    EXPECT_EQ(client.Post(Url("sendDocument"), form)->ContentAsString(), std::string(12, 'x'));
+
+    auto textOnly = client.CreateMultipartFormData();
+    textOnly->AddField("chat_id", "1");
+    api.Answer(trickle);
+    EXPECT_EQ(TransportErrorOf([&] { client.Post(Url("sendMessage"), textOnly); }).ErrorCode(), 12002);
+}
+
+TEST_F(HttpClient, AReplyLargerThanTheCapEndsTheCallWithoutBeingReadWhole)
+{
+    client.SetMaxReplySize(1000);
+    std::string updates = "[";
+    for (int i = 0; i < 200; ++i)
+        updates += std::string(i ? "," : "") + R"({"update_id":)" + std::to_string(i) + "}";
+    updates += "]";
+    struct Case {
+        const char* name;
+        FakeAnswer answer;
+    } cases[] = {
+        {"declared length", FakeAnswer::Raw(200, "text/plain", std::string(5000, 'x'))},
+        // Small on the wire, large once decoded: the cap is on what is kept.
+        {"compressed", FakeAnswer::Ok(updates)},
+        // 20 s of trickle if it were read to the end.
+        {"trickled", FakeAnswer::Raw(200, "text/plain", std::string(2000, 'x')).Trickled(10ms)},
+    };
+    for (const auto& c : cases) {
+        api.Answer(c.answer);
+        const auto started = std::chrono::steady_clock::now();
+        const auto error = TransportErrorOf([&] { client.Get(Url("getUpdates")); });
+        EXPECT_EQ(error.ErrorCode(), 12030) << c.name;
+        EXPECT_EQ(std::string(error.what()), "Error sending data: (12030) The reply is larger than 1000 bytes") << c.name;
+        EXPECT_LT(SecondsSince(started), 5.0) << c.name;
+    }
+    api.Answer(FakeAnswer::Raw(200, "text/plain", std::string(1000, 'y')));
+    EXPECT_EQ(client.Get(Url("getMe"))->ContentAsString(), std::string(1000, 'y'));
+}
+
+TEST_F(HttpClient, CancelTransfersBreaksOffARequestTheServerHolds)
+{
+    // Windows breaks off a blocked WinHTTP call the moment its handle is closed; Wine only at the
+    // next time limit, so there the stall limit is kept short enough for the test.
+#ifdef VARNEL_HTTP_WINHTTP
+    client.SetStallTimeout(2s);
+    const double allowed = 4.0;
+#else
+    const double allowed = 3.0;
+#endif
+    api.Answer(FakeAnswer::Hang());
+    const auto started = std::chrono::steady_clock::now();
+    std::thread stopper([&] {
+        api.WaitForRequests(1);
+        std::this_thread::sleep_for(200ms);
+        client.CancelTransfers();
+    });
+    const auto error = TransportErrorOf([&] { client.Get(Url("getUpdates")); });
+    stopper.join();
+    EXPECT_EQ(error.ErrorCode(), 12017);
+    EXPECT_TRUE(std::string(error.what()).starts_with("Error sending data: (12017) The operation was canceled"))
+        << error.what();
+    EXPECT_LT(SecondsSince(started), allowed);
+    api.ReleaseHeld();
+    // Only the transfers in progress were broken off.
+    EXPECT_EQ(client.Get(Url("getMe"))->StatusCode(), 200);
 }

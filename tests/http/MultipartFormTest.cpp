@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -30,25 +31,57 @@ std::size_t Count(const std::string& AText, const std::string& APiece)
     return n;
 }
 
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string AName, const std::string& AValue) : FName(std::move(AName))
+    {
+        if (const char* old = std::getenv(FName.c_str()))
+            FOld = old;
+        Set(AValue);
+    }
+    ~ScopedEnv()
+    {
+#ifdef _WIN32
+        Set(FOld.value_or(""));
+#else
+        if (FOld)
+            setenv(FName.c_str(), FOld->c_str(), 1);
+        else
+            unsetenv(FName.c_str());
+#endif
+    }
+
+private:
+    void Set(const std::string& AValue)
+    {
+#ifdef _WIN32
+        _putenv_s(FName.c_str(), AValue.c_str());
+#else
+        setenv(FName.c_str(), AValue.c_str(), 1);
+#endif
+    }
+    std::string FName;
+    std::optional<std::string> FOld;
+};
+
 // Points the temporary folder at a test folder for the life of the object.
 class ScopedTmpDir {
 public:
     explicit ScopedTmpDir(const std::filesystem::path& APath)
+#ifdef _WIN32
+        : FTmp("TMP", APath.string()), FTemp("TEMP", APath.string())
+#else
+        : FTmp("TMPDIR", APath.string())
+#endif
     {
-        if (const char* old = std::getenv("TMPDIR"))
-            FOld = old;
-        setenv("TMPDIR", APath.c_str(), 1);
-    }
-    ~ScopedTmpDir()
-    {
-        if (FOld)
-            setenv("TMPDIR", FOld->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
     }
 
 private:
-    std::optional<std::string> FOld;
+    ScopedEnv FTmp;
+#ifdef _WIN32
+    ScopedEnv FTemp;
+#endif
 };
 
 } // namespace

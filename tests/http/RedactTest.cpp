@@ -28,3 +28,24 @@ TEST(Redact, AnythingShapedLikeABotTokenIsReplaced)
     for (const auto& c : cases)
         EXPECT_EQ(RedactBotTokens(c.text), c.expected) << c.text;
 }
+
+TEST(Redact, PercentEncodedTokensAreReplacedToo)
+{
+    struct Case {
+        std::string text;
+        std::string token;
+        const char* expected;
+    } cases[] = {
+        {"GET /bot12%3Axy/getMe", "12:xy", "GET /bot<redacted>/getMe"},
+        {"GET /bot12%3axy/getMe and 12:xy", "12:xy", "GET /bot<redacted>/getMe and <redacted>"},
+        {"url /bot12%3Axy/getMe, plain 12:xy", "12%3Axy", "url /bot<redacted>/getMe, plain <redacted>"},
+        // A token that is part of the placeholder's own text is not replaced twice.
+        {"red", "red", "<redacted>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RedactToken(c.text, c.token), c.expected) << c.text;
+    EXPECT_EQ(RedactUrlToken("failed: http://h/bot12%3Axy/getMe", "http://h/bot12%3Axy/getMe"),
+              "failed: http://h/bot<redacted>/getMe");
+    EXPECT_EQ(RedactBotTokens("GET /bot123%3AAAH-x/getMe /bot9%3ab"), "GET /bot<redacted>/getMe /bot<redacted>");
+    EXPECT_EQ(RedactBotTokens("bot12%3A alone"), "bot12%3A alone");
+}

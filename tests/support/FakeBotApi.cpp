@@ -122,6 +122,13 @@ FakeAnswer FakeAnswer::Hang()
     return answer;
 }
 
+FakeAnswer FakeAnswer::Trickled(std::chrono::milliseconds AEvery) const
+{
+    FakeAnswer answer = *this;
+    answer.TrickleEvery = AEvery;
+    return answer;
+}
+
 FakeAnswer FakeAnswer::After(std::chrono::milliseconds ADelay) const
 {
     FakeAnswer answer = *this;
@@ -189,6 +196,17 @@ void FakeBotApi::Listen(int APort)
             res.set_content_provider(
                 64, answer.ContentType.c_str(),
                 [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+        if (answer.TrickleEvery.count() > 0) {
+            res.set_content_provider(
+                answer.Body.size(), answer.ContentType.c_str(),
+                [this, body = answer.Body, every = answer.TrickleEvery](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (!Wait(every))
+                        return false;
+                    sink.write(body.data() + offset, 1);
+                    return true;
+                });
             return;
         }
         res.set_content(answer.Body, answer.ContentType.c_str());

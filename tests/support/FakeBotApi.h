@@ -82,6 +82,7 @@ struct FakeAnswer {
     std::vector<std::pair<std::string, std::string>> Headers;
     std::chrono::milliseconds Delay{0}; // waited before answering
     bool DropConnection = false;        // headers promise a body, then the connection is closed
+    std::chrono::milliseconds TrickleEvery{0}; // the body sent one byte at a time, this far apart
 
     // {"ok":true,"result":<AResultJson>}
     static FakeAnswer Ok(const std::string& AResultJson);
@@ -100,6 +101,9 @@ struct FakeAnswer {
 
     // The same answer, given only after ADelay.
     FakeAnswer After(std::chrono::milliseconds ADelay) const;
+    // The same answer with its body sent one byte every AEvery (its length declared up front), as
+    // a server that keeps a connection alive without ever finishing.
+    FakeAnswer Trickled(std::chrono::milliseconds AEvery) const;
 };
 
 class FakeBotApi {

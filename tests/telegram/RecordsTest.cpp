@@ -28,16 +28,26 @@ public:
     {
         if (const char* old = std::getenv("TZ"))
             saved_ = old;
+#ifdef _WIN32
+        _putenv_s("TZ", zone);
+        _tzset();
+#else
         setenv("TZ", zone, 1);
         tzset();
+#endif
     }
     ~ScopedTimeZone()
     {
+#ifdef _WIN32
+        _putenv_s("TZ", saved_ ? saved_->c_str() : "");
+        _tzset();
+#else
         if (saved_)
             setenv("TZ", saved_->c_str(), 1);
         else
             unsetenv("TZ");
         tzset();
+#endif
     }
 
 private:
