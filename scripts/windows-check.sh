@@ -66,9 +66,13 @@ for exe in telegram_http_tests telegram_tests; do
   echo "== $exe (Wine)"
   set +e
   started=$(date +%s)
-  # The manager's soak test times closings against a jumping clock under load; its races are the
-  # Linux and ThreadSanitizer runs' business, and Wine's timers on a busy machine only make it flaky.
-  (cd "$build_dir" && wine "$exe.exe" --gtest_brief=1 --gtest_filter=-ManagerTest.SoakWithSeveralChatsClosingsAndPromotions) >"$log" 2>&1
+  # Left to the Linux runs: the manager's soak test, which times closings against a jumping clock
+  # (its races are the Linux and ThreadSanitizer runs' business; Wine's timers on a busy machine only
+  # make it flaky), and breaking off a long poll the server holds, which Wine's WinHTTP cannot do by
+  # closing the request's handle from another thread (Windows does; the transport's own
+  # cancellation test runs here with a short stall limit instead).
+  skip=-ManagerTest.SoakWithSeveralChatsClosingsAndPromotions:LongPoll.StopBreaksOffAPollTheBotApiIsHolding
+  (cd "$build_dir" && wine "$exe.exe" --gtest_brief=1 --gtest_filter="$skip") >"$log" 2>&1
   rc=$?
   set -e
   grep -E '^\[  (FAILED|PASSED)  \]|^\[==========\]|Failure|error' "$log" | grep -v '^\[==========\] Running' || true

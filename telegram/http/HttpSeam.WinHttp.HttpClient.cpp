@@ -79,6 +79,15 @@ std::string SystemErrorText(DWORD ACode)
     case ERROR_WINHTTP_REDIRECT_FAILED:
     case ERROR_WINHTTP_SECURE_FAILURE:
         cuhttp::RaiseTransportError(static_cast<int>(ACode), cuhttp::ErrorText(static_cast<int>(ACode)), {}, AURL);
+    // Some WinHTTP implementations (Wine's among them) pass the socket's own error through: read it
+    // as the WinHTTP error it stands for, so the disconnect hook sees the usual numbers.
+    case 10060: // WSAETIMEDOUT
+        cuhttp::RaiseTransportError(cuerror::kTimeout, cuhttp::ErrorText(cuerror::kTimeout), {}, AURL);
+    case 10061: // WSAECONNREFUSED
+        cuhttp::RaiseTransportError(cuerror::kCannotConnect, cuhttp::ErrorText(cuerror::kCannotConnect), {}, AURL);
+    case 10053: // WSAECONNABORTED
+    case 10054: // WSAECONNRESET
+        cuhttp::RaiseTransportError(cuerror::kConnectionError, cuhttp::ErrorText(cuerror::kConnectionError), {}, AURL);
     default:
         if (ACode >= WINHTTP_ERROR_BASE && ACode <= WINHTTP_ERROR_LAST)
             cuhttp::RaiseTransportError(static_cast<int>(ACode), SystemErrorText(ACode), {}, AURL);
