@@ -102,7 +102,7 @@ public:
         Linha(QStringLiteral("Erros: ") + (AText.isEmpty() ? QStringLiteral("(vazio)") : AText));
     }
     void MostrarRemetente(const QString& AId) override { Linha(QStringLiteral("Remetente: ") + AId); }
-    void MostrarMensagem(const QString& AText) override { Linha(QStringLiteral("Mensagem: ") + AText); }
+    void MostrarMensagem(const QString& AText, TMessageKind) override { Linha(QStringLiteral("Mensagem: ") + AText); }
     void DesmarcarMenu() override {}
 
 private:

@@ -59,14 +59,16 @@ const QString kRecebimentosSqlServer = QStringLiteral(
     "   \t AND Ordem_Filial = "
     ":Ordem_Filial");
 
-// --- SQLite: the same statements on the main database and the attached M5_Real
+// --- SQLite: the same statements on the main database and the attached M5_Real. Text compares as
+// under SQL Server's default collation (letter case and trailing blanks ignored) where it matters:
+// a blank trade name and the delivery card administrator's name.
 
 const QString kVendaSqlite = QStringLiteral(
     "SELECT Pedido_Realizado_Em, Nome_Cliente, Entrega_Prevista_Para, Valor_Pedido, Receber_Na_Entrega,\n"
     "       Dinheiro_Valor, Cartao_Credito_Valor, Cartao_Debito_Valor, Conta_Bancaria_Valor, Cheque_Valor,\n"
     "       Cheque_Pre_Valor, Conta_Caderno_Valor, Credito_Valor, Receber_Na_Entrega_Quitado_Em\n"
     "FROM (SELECT M.Data_Efetivado_Financeiro AS Pedido_Realizado_Em,\n"
-    "             CASE WHEN C.Fantasia <> '' THEN C.Fantasia ELSE C.Nome END AS Nome_Cliente,\n"
+    "             CASE WHEN RTRIM(C.Fantasia) <> '' THEN C.Fantasia ELSE C.Nome END AS Nome_Cliente,\n"
     "             ME.Data_Prometido_Para AS Entrega_Prevista_Para,\n"
     "             M.Preco_Final_Somado AS Valor_Pedido,\n"
     "             Forma.Dinheiro_Valor, Forma.Cartao_Credito_Valor, Forma.Cartao_Debito_Valor,\n"
@@ -98,7 +100,7 @@ const QString kRecebimentosSqlite = QStringLiteral(
     "  LEFT JOIN M5_Real.Administradoras_Cartao AC ON AC.Ordem = FC.Cartao_Ordem_Administradora\n"
     " WHERE (Situacao IN ('Q') OR Tipo_Conta IN ('D','C','H','B'))\n"
     "   AND Conta_Prevista = 0 AND Ordem_Pai IS NOT NULL\n"
-    "   AND (AC.Nome <> 'Receber na Entrega' OR AC.Nome IS NULL)\n"
+    "   AND (RTRIM(AC.Nome) COLLATE NOCASE <> 'Receber na Entrega' OR AC.Nome IS NULL)\n"
     "   AND Codigo_Sequencia = :Sequencia AND Ordem_Filial = :Ordem_Filial");
 
 } // namespace

@@ -45,8 +45,11 @@ public:
 
     void ShowSender(const QString& AId) override { FControle.FView.MostrarRemetente(AId); }
     void SetErrors(const QString& AText) override { FControle.SetErros(AText); }
-    void ShowMessage(const QString& AText) override { FControle.FView.MostrarMensagem(FControle.Redigir(AText)); }
-    void ShowMessage(const QString& AText, TMessageKind) override { ShowMessage(AText); }
+    void ShowMessage(const QString& AText) override { ShowMessage(AText, TMessageKind::Plain); }
+    void ShowMessage(const QString& AText, TMessageKind AKind) override
+    {
+        FControle.FView.MostrarMensagem(FControle.Redigir(AText), AKind);
+    }
 
 private:
     TBotControle& FControle;

@@ -11,6 +11,7 @@
 // inactivity watcher, and the view must hand them to its own thread without waiting.
 #include "uBotConsole.h"
 #include "uEstadoAplicacao.h"
+#include "uOperatorMessages.h"
 
 #include "TTelegram.Logger.h"
 
@@ -49,8 +50,8 @@ public:
     virtual void MostrarErros(const QString& AText) = 0;
     // The memo: emptied, then one line with the sender's identifier (any thread).
     virtual void MostrarRemetente(const QString& AId) = 0;
-    // A message box (any thread; the window thread may wait for the operator).
-    virtual void MostrarMensagem(const QString& AText) = 0;
+    // A message box of the given kind (any thread; the window thread may wait for the operator).
+    virtual void MostrarMensagem(const QString& AText, TMessageKind AKind = TMessageKind::Plain) = 0;
     // The menu box unticked without running its handler (window thread).
     virtual void DesmarcarMenu() = 0;
 };

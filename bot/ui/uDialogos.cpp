@@ -31,6 +31,7 @@ QMessageBox::Icon iconOf(TTipoDialogo ATipo)
         return QMessageBox::Warning;
     case TTipoDialogo::Erro:
         return QMessageBox::Critical;
+    case TTipoDialogo::Confirmacao:
     case TTipoDialogo::Pergunta:
         return QMessageBox::Question;
     case TTipoDialogo::Mensagem:
@@ -45,6 +46,23 @@ QString titleOf(const QString& ATitulo)
 }
 
 } // namespace
+
+TTipoDialogo TipoDialogo(TMessageKind AKind)
+{
+    switch (AKind) {
+    case TMessageKind::Information:
+        return TTipoDialogo::Informacao;
+    case TMessageKind::Confirmation:
+        return TTipoDialogo::Confirmacao;
+    case TMessageKind::Warning:
+        return TTipoDialogo::Aviso;
+    case TMessageKind::Error:
+        return TTipoDialogo::Erro;
+    case TMessageKind::Plain:
+        break;
+    }
+    return TTipoDialogo::Mensagem;
+}
 
 namespace Dialogos {
 

@@ -1,6 +1,8 @@
 #pragma once
 // The program's message boxes, questions and its end, behind one seam so that tests can answer
 // them and so that threads other than the window thread never open a window themselves.
+#include "uOperatorMessages.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,13 +10,17 @@
 class QObject;
 class QWidget;
 
-enum class TTipoDialogo { Mensagem, Informacao, Aviso, Erro, Pergunta };
+// Confirmacao is a message with the question icon and one OK button; Pergunta asks Yes or No.
+enum class TTipoDialogo { Mensagem, Informacao, Confirmacao, Aviso, Erro, Pergunta };
 
 struct TDialogo {
     TTipoDialogo Tipo = TTipoDialogo::Mensagem;
     QString Titulo;
     QString Texto;
 };
+
+// The box that shows a message of the database layer, of the same kind.
+TTipoDialogo TipoDialogo(TMessageKind AKind);
 
 namespace Dialogos {
 

@@ -322,12 +322,13 @@ void TFrmPrincipal::MostrarRemetente(const QString& AId)
     });
 }
 
-void TFrmPrincipal::MostrarMensagem(const QString& AText)
+void TFrmPrincipal::MostrarMensagem(const QString& AText, TMessageKind AKind)
 {
+    const TTipoDialogo tipo = TipoDialogo(AKind);
     if (QThread::currentThread() == thread())
-        Dialogos::Mostrar(this, AText);
+        Dialogos::Mostrar(this, AText, tipo);
     else
-        Dialogos::MostrarPostado(this, AText);
+        Dialogos::MostrarPostado(this, AText, tipo);
 }
 
 void TFrmPrincipal::DesmarcarMenu()

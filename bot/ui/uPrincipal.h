@@ -62,7 +62,7 @@ private:
     void MostrarStatus(TStatusBot AStatus) override;
     void MostrarErros(const QString& AText) override;
     void MostrarRemetente(const QString& AId) override;
-    void MostrarMensagem(const QString& AText) override;
+    void MostrarMensagem(const QString& AText, TMessageKind AKind) override;
     void DesmarcarMenu() override;
 
     // Runs AWork on the window thread: now when already there, otherwise posted without waiting

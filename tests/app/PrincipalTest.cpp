@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -73,6 +74,26 @@ protected:
     std::unique_ptr<PastaDemo> FDemo;
     std::unique_ptr<TFrmPrincipal> FConsole;
 };
+
+// The database layer's messages keep their kind in the box, shown on the window thread or posted
+// to it from another.
+TEST_F(Console, DatabaseMessagesKeepTheirKind)
+{
+    Abrir();
+    FGravador.Limpar();
+    OperatorMessages()->ShowError(QStringLiteral("falhou"));
+    std::thread([] {
+        OperatorMessages()->ShowInformation(QStringLiteral("existe"));
+        OperatorMessages()->ShowConfirmation(QStringLiteral("criada"));
+        OperatorMessages()->ShowMessage(QStringLiteral("simples"));
+    }).join();
+    ASSERT_TRUE(Esperar([&] { return FGravador.Dialogos().size() == 4; }, 2000));
+    const auto d = FGravador.Dialogos();
+    EXPECT_EQ(std::make_pair(d[0].Texto, d[0].Tipo), std::make_pair(QStringLiteral("falhou"), TTipoDialogo::Erro));
+    EXPECT_EQ(std::make_pair(d[1].Texto, d[1].Tipo), std::make_pair(QStringLiteral("existe"), TTipoDialogo::Informacao));
+    EXPECT_EQ(std::make_pair(d[2].Texto, d[2].Tipo), std::make_pair(QStringLiteral("criada"), TTipoDialogo::Confirmacao));
+    EXPECT_EQ(std::make_pair(d[3].Texto, d[3].Tipo), std::make_pair(QStringLiteral("simples"), TTipoDialogo::Mensagem));
+}
 
 TEST_F(Console, ConnectsOnShowAndStartsInactive)
 {
@@ -287,6 +308,7 @@ TEST_F(Parameters, FirstUseStoresTheTokenWithNoBranch)
 {
     Abrir(QString(), false); // the console creates the database and its tables; no parameters row yet
     EXPECT_EQ(FGravador.Textos(), QStringList{"Base DV_Telegram criada com sucesso!"});
+    EXPECT_EQ(FGravador.Dialogos()[0].Tipo, TTipoDialogo::Confirmacao);
     FGravador.Limpar();
     TFrmparamentros* p = AbrirParametros();
     ASSERT_TRUE(p);

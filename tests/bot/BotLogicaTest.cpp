@@ -450,6 +450,31 @@ TEST_F(BotLogica, OneHandlerCallAtATimeKeepsEachReplyWithItsSender)
     EXPECT_EQ(Console->Errors(), QString());
 }
 
+// A shop's SQL Server compares text without letter case or trailing blanks; the embedded engine
+// answers the same: a blank trade name falls back to the client's name, and the delivery card
+// administrator is left out of what was received however its name is typed.
+TEST_F(BotLogica, TextComparisonsIgnoreCaseAndTrailingBlanks)
+{
+    Register(kAna, true);
+    Exec(QStringLiteral("UPDATE M5_Real.Cli_For SET Fantasia = '   ' WHERE Fantasia = 'Mercadinho Boa Vista'"));
+    Exec(QStringLiteral("UPDATE M5_Real.Administradoras_Cartao SET Nome = 'RECEBER NA entrega  ' "
+                        "WHERE Nome = 'Receber na Entrega'"));
+    Say(kAna, "1001");
+    EXPECT_EQ(LastReply().Text, "*DATA DA VENDA*: 05/03/2024 14:30:00\r\n"
+                                "*CLIENTE*: João Pereira da Silva\r\n"
+                                "*PREVISÃO DE ENTREGA*: 08/03/2024\r\n"
+                                "*VALOR DA VENDA*: R$ 1.234,50\r\n"
+                                "\r\n"
+                                "*RECEBIDO*\r\n"
+                                "Dinheiro: R$ 234,50\r\n"
+                                "Cartão Crédito: R$ 300,00\r\n"
+                                "Cartão Crédito: R$ 300,00\r\n"
+                                "\r\n"
+                                "\r\n"
+                                "*RECEBER NA ENTREGA:* R$ 400,00\r\n"
+                                "*RECEBIDO EM:* 08/03/2024 16:45:00");
+}
+
 TEST_F(BotLogica, LookupStatementsReachTheRetailRowsByKey)
 {
     // On the demo database every retail table of the two statements is searched through an index

@@ -31,7 +31,7 @@ public:
     }
     void MostrarErros(const QString&) override {}
     void MostrarRemetente(const QString&) override {}
-    void MostrarMensagem(const QString& AText) override
+    void MostrarMensagem(const QString& AText, TMessageKind) override
     {
         std::lock_guard guard(FLock);
         FMensagens.append(AText);
