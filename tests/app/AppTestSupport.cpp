@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "TestHelpers.h"
+
 #include "uBaseDemo.h"
 #include "uDialogos.h"
 
@@ -195,17 +197,12 @@ std::vector<FakeRequest> Enviadas(const FakeBotApi& AApi, const std::string& APi
     return found;
 }
 
-bool Esperar(const std::function<bool()>& APredicate, int ATimeoutMs)
+bool WaitFor(const std::function<bool()>& APredicate, int ATimeoutMs)
 {
-    QDeadlineTimer deadline(ATimeoutMs);
-    while (!APredicate()) {
-        if (deadline.hasExpired())
-            return false;
+    return testsupport::WaitFor(APredicate, std::chrono::milliseconds(ATimeoutMs), [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(5);
-    }
-    return true;
+    });
 }
 
 } // namespace apptest

@@ -95,7 +95,8 @@ private:
 // sendMessage requests whose text contains APiece.
 std::vector<FakeRequest> Enviadas(const FakeBotApi& AApi, const std::string& APiece = {});
 
-// Spins the event loop until APredicate holds or ATimeoutMs pass; returns the predicate.
-bool Esperar(const std::function<bool()>& APredicate, int ATimeoutMs = 10000);
+// testsupport::WaitFor with this thread's events handled between checks, so that windows and
+// calls posted to them move while the test waits.
+bool WaitFor(const std::function<bool()>& APredicate, int ATimeoutMs = 10000);
 
 } // namespace apptest

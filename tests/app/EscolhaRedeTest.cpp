@@ -81,7 +81,7 @@ TEST_F(NetworkChoice, OneNetworkIsChosenByItselfAboutASecondAfterShowing)
     QElapsedTimer clock;
     clock.start();
     FJanela->show();
-    ASSERT_TRUE(Esperar([&] { return FEscolhas > 0; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return FEscolhas > 0; }, 5000));
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_EQ(FEscolhas, 1);
     EXPECT_FALSE(FJanela->isVisible());
@@ -94,7 +94,7 @@ TEST_F(NetworkChoice, TwoNetworksWaitForTheOperator_EnterAndDoubleClickChoose)
 {
     Abrir(Arquivo(Rede("SRV1", "Matriz") + Rede("SRV2", "Filial")));
     FJanela->show();
-    Esperar([] { return false; }, 1500);
+    WaitFor([] { return false; }, 1500);
     EXPECT_EQ(FEscolhas, 0);
     EXPECT_TRUE(FJanela->isVisible());
     EXPECT_EQ(FJanela->Grade()->currentIndex().row(), 0);
@@ -117,7 +117,7 @@ TEST_F(NetworkChoice, MissingFileListsNothingAndNothingCanBeChosen)
     Abrir(QString::fromStdString(FDir.file("nao-existe.txt").string()));
     EXPECT_EQ(FJanela->Redes()->rowCount(), 0);
     FJanela->show();
-    Esperar([] { return false; }, 1300);
+    WaitFor([] { return false; }, 1300);
     Tecla(Qt::Key_Enter);
     FJanela->EscolherRede();
     EXPECT_EQ(FEscolhas, 0);
@@ -171,7 +171,7 @@ TEST_F(NetworkChoice, CloseImageAsksAndEndsOnlyOnYes)
     // Closed by other means, the main window ends the program too, and is freed.
     FJanela->close();
     EXPECT_EQ(gravador.Encerramentos(), 2);
-    Esperar([&] { return FJanela.isNull(); }, 2000);
+    WaitFor([&] { return FJanela.isNull(); }, 2000);
     EXPECT_TRUE(FJanela.isNull());
     EXPECT_EQ(FrmEscolhaRede, nullptr);
 }

@@ -143,7 +143,7 @@ TEST_F(Janela, ANewRegistrationAppearsWhileOpenAndTheSelectionStays)
     Abrir();
     Selecionar({0});
     Cadastrar("104", "Davi", false, "2026-01-04 08:00:00"); // as the bot registers someone new
-    ASSERT_TRUE(Esperar([&] { return Grade()->rowCount() == 2; }, 2 * TFrmFuncionarios::kIntervaloAtualizacaoMs + 1000));
+    ASSERT_TRUE(WaitFor([&] { return Grade()->rowCount() == 2; }, 2 * TFrmFuncionarios::kIntervaloAtualizacaoMs + 1000));
     EXPECT_EQ(Linhas(), (QStringList{"Davi|104|Aguardando|-", "Ana|101|Autorizado|-"}));
     EXPECT_EQ(FJanela->Selecionados(), QStringList{"101"});
 }
@@ -194,7 +194,7 @@ TEST_F(ConsoleFuncionarios, TheWaitingLineCountsAndOpensTheWindow)
 {
     EXPECT_TRUE(Aguardando()->isHidden());
     FDemo.Sql(QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome) VALUES ('201', 'Eva'), ('202', 'Fabio')"));
-    ASSERT_TRUE(Esperar([&] { return Aguardando()->isVisible(); }, 2 * TFrmFuncionarios::kIntervaloAtualizacaoMs + 1000));
+    ASSERT_TRUE(WaitFor([&] { return Aguardando()->isVisible(); }, 2 * TFrmFuncionarios::kIntervaloAtualizacaoMs + 1000));
     EXPECT_EQ(Aguardando()->text(), "2 aguardando autorização");
 
     Clicar(Aguardando());
@@ -217,13 +217,13 @@ TEST_F(ConsoleFuncionarios, TheNoticeGoesThroughTheActiveBotOnly)
     EXPECT_TRUE(Enviadas(FApi).empty());
     EXPECT_EQ(FGravador.Dialogos().size(), 1u) << FGravador.Textos().join('\n').toStdString(); // the question only
     FConsole->Frmfuncionarios()->close();
-    Esperar([&] { return !FConsole->Frmfuncionarios(); }, 1000);
+    WaitFor([&] { return !FConsole->Frmfuncionarios(); }, 1000);
 
     FDemo.Sql(QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome) VALUES ('202', 'Fabio')"));
     FConsole->findChild<QPushButton*>(QStringLiteral("btnAtivar"))->click();
     ASSERT_TRUE(FConsole->Controle().IsActive());
     AutorizarTodos();
-    ASSERT_TRUE(Esperar([&] { return !Enviadas(FApi, "autorizado").empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "autorizado").empty(); }));
     const auto avisos = Enviadas(FApi, "autorizado");
     ASSERT_EQ(avisos.size(), 1u);
     EXPECT_EQ(avisos[0].Field("chat_id"), "202");

@@ -55,7 +55,7 @@ protected:
     bool PollsGrow(int AMs = 3000)
     {
         const auto before = Polls();
-        return Esperar([&] { return Polls() > before + 1; }, AMs);
+        return WaitFor([&] { return Polls() > before + 1; }, AMs);
     }
 
     void Digitar(QWidget* AWidget, const QString& AText)
@@ -87,7 +87,7 @@ TEST_F(Console, DatabaseMessagesKeepTheirKind)
         OperatorMessages()->ShowConfirmation(QStringLiteral("criada"));
         OperatorMessages()->ShowMessage(QStringLiteral("simples"));
     }).join();
-    ASSERT_TRUE(Esperar([&] { return FGravador.Dialogos().size() == 4; }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return FGravador.Dialogos().size() == 4; }, 2000));
     const auto d = FGravador.Dialogos();
     EXPECT_EQ(std::make_pair(d[0].Texto, d[0].Tipo), std::make_pair(QStringLiteral("falhou"), TTipoDialogo::Erro));
     EXPECT_EQ(std::make_pair(d[1].Texto, d[1].Tipo), std::make_pair(QStringLiteral("existe"), TTipoDialogo::Informacao));
@@ -139,7 +139,7 @@ TEST_F(Console, ActivateAndStop)
     EXPECT_TRUE(W<QPushButton>("btnAtivar")->isEnabled());
     EXPECT_FALSE(W<QPushButton>("btnParar")->isEnabled());
     const auto polls = Polls();
-    Esperar([] { return false; }, 1300);
+    WaitFor([] { return false; }, 1300);
     EXPECT_EQ(Polls(), polls);
 }
 
@@ -148,8 +148,8 @@ TEST_F(Console, SendersReachTheMemoFromThePollingThread)
     Abrir();
     FUpdates.Adicionar(UpdateTexto(1, 7001, "Ana", 1, "1001"), 1);
     W<QPushButton>("btnAtivar")->click();
-    ASSERT_TRUE(Esperar([&] { return !Enviadas(FApi, "cadastrado").empty(); }));
-    EXPECT_TRUE(Esperar([&] { return W<QPlainTextEdit>("mmLog")->toPlainText() == "7001"; }));
+    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "cadastrado").empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return W<QPlainTextEdit>("mmLog")->toPlainText() == "7001"; }));
     EXPECT_EQ(FDemo->Valor("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {"7001"}).toString(), "Ana");
     EXPECT_TRUE(Erros().isEmpty());
 }
@@ -159,12 +159,12 @@ TEST_F(Console, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
     Abrir();
     FUpdates.FalharUmaVez(401, "Unauthorized");
     W<QPushButton>("btnAtivar")->click();
-    ASSERT_TRUE(Esperar([&] { return Erros().startsWith("Erro:"); })) << Erros().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Erros().startsWith("Erro:"); })) << Erros().toStdString();
     EXPECT_TRUE(Erros().contains("Unauthorized")) << Erros().toStdString();
     EXPECT_FALSE(Erros().contains(QString::fromStdString(kToken)));
     // Polling has ended while the manager still counts as active.
     const auto polls = Polls();
-    Esperar([] { return false; }, 1500);
+    WaitFor([] { return false; }, 1500);
     EXPECT_EQ(Polls(), polls);
     EXPECT_TRUE(FConsole->Controle().IsActive());
 
@@ -173,7 +173,7 @@ TEST_F(Console, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
     EXPECT_EQ(Status(), QStringLiteral("Serviço ativado"));
     EXPECT_TRUE(PollsGrow());
     // A late update of the box from the old polling thread does not bring the text back.
-    Esperar([] { return false; }, 300);
+    WaitFor([] { return false; }, 300);
     EXPECT_TRUE(Erros().isEmpty());
 }
 
@@ -241,14 +241,14 @@ TEST_F(Console, StoppingWhileHandlersPostToTheWindowNeverHangs)
         FUpdates.Adicionar(UpdateTexto(i, 8000 + i, "N", i, "oi"), i);
     for (int round = 0; round < 6; ++round) {
         W<QPushButton>("btnAtivar")->click();
-        Esperar([] { return false; }, 150 + 100 * (round % 3));
+        WaitFor([] { return false; }, 150 + 100 * (round % 3));
         W<QPushButton>("btnParar")->click(); // the test would hang here on a deadlock
         EXPECT_FALSE(FConsole->Controle().IsActive());
     }
     W<QPushButton>("btnAtivar")->click();
-    EXPECT_TRUE(Esperar([&] { return Enviadas(FApi, "cadastrado").size() >= 60; }, 20000))
+    EXPECT_TRUE(WaitFor([&] { return Enviadas(FApi, "cadastrado").size() >= 60; }, 20000))
         << Enviadas(FApi, "cadastrado").size();
-    EXPECT_TRUE(Esperar([&] { return W<QPlainTextEdit>("mmLog")->toPlainText() == "8060"; }));
+    EXPECT_TRUE(WaitFor([&] { return W<QPlainTextEdit>("mmLog")->toPlainText() == "8060"; }));
     EXPECT_TRUE(Erros().isEmpty()) << Erros().toStdString();
 }
 
@@ -300,7 +300,7 @@ protected:
     }
     void Fechada()
     {
-        EXPECT_TRUE(Esperar([&] { return FConsole->Frmparamentros() == nullptr; }, 2000));
+        EXPECT_TRUE(WaitFor([&] { return FConsole->Frmparamentros() == nullptr; }, 2000));
     }
 };
 

@@ -63,16 +63,16 @@ TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
 {
     PastaDemo demo(QString::fromStdString(kToken));
     Iniciar(demo);
-    ASSERT_TRUE(Esperar([&] { return Saida().contains(QStringLiteral("Status: Serviço ativado")); }))
+    ASSERT_TRUE(WaitFor([&] { return Saida().contains(QStringLiteral("Status: Serviço ativado")); }))
         << Saida().toStdString();
 
     // A new sender is registered and told to wait.
     FUpdates.Adicionar(UpdateTexto(1, 424242, "Bia", 10, "1001"), 1);
-    ASSERT_TRUE(Esperar([&] { return !Enviadas(FApi, "espere a autoriza").empty(); })) << Saida().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "espere a autoriza").empty(); })) << Saida().toStdString();
     const auto cadastro = Enviadas(FApi, "espere a autoriza").front();
     EXPECT_EQ(cadastro.Token, kToken);
     EXPECT_EQ(cadastro.Field("chat_id"), "424242");
-    EXPECT_TRUE(Esperar([&] { return Saida().contains("Remetente: 424242"); })) << Saida().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Saida().contains("Remetente: 424242"); })) << Saida().toStdString();
     EXPECT_EQ(demo.Valor("SELECT COUNT(*) FROM DV_Telegram_Solicitacao").toInt(), 0);
 
     // An administrator authorises them in the database (once the registration, which follows the
@@ -82,7 +82,7 @@ TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
     }));
     demo.Sql("UPDATE DV_Telegram_IDS SET Autorizado = 1 WHERE IdChat = ?", {"424242"});
     FUpdates.Adicionar(UpdateTexto(2, 424242, "Bia", 11, "1001"), 2);
-    ASSERT_TRUE(Esperar([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
     const auto resumo = Enviadas(FApi, "*DATA DA VENDA*").front();
     EXPECT_EQ(resumo.Field("parse_mode"), "Markdown");
     EXPECT_EQ(resumo.Field("chat_id"), "424242");
@@ -90,7 +90,7 @@ TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
     EXPECT_NE(resumo.Field("text").find("*RECEBER NA ENTREGA:* "), std::string::npos);
 
     // The request is logged and closed with the plain-text answer.
-    ASSERT_TRUE(Esperar([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return demo.Valor("SELECT COUNT(*) FROM DV_Telegram_Solicitacao WHERE Data_Hora_Respondido IS NOT NULL")
                    .toInt()
                == 1;
@@ -136,7 +136,7 @@ TEST_F(Service, PicksTheNetworkByDescription)
 
     FSaida.clear();
     Iniciar(demo, {"--network", "Loja B"}, {"Loja A", "Loja B"});
-    ASSERT_TRUE(Esperar([&] { return Saida().contains(QStringLiteral("Serviço ativado")); })) << Saida().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return Saida().contains(QStringLiteral("Serviço ativado")); })) << Saida().toStdString();
     EXPECT_TRUE(Saida().contains("Rede: Loja B"));
     FProcesso.terminate();
     ASSERT_TRUE(Terminou());

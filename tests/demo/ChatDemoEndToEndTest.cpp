@@ -6,6 +6,7 @@
 #include "ServiceHarness.h"
 #include "SuiteDemoTexts.h"
 #include "uChatDemo.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -45,17 +46,11 @@ QString Mostrado(const std::string& AMarkdown)
     return QString::fromStdString(texto);
 }
 
-bool Esperar(const std::function<bool()>& ACondicao, int AMs = 30000)
+// Waits with this thread's events handled between checks, so that the chat window moves.
+bool WaitFor(const std::function<bool()>& ACondicao)
 {
-    QElapsedTimer relogio;
-    relogio.start();
-    while (!ACondicao()) {
-        if (relogio.elapsed() > AMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
+    return testsupport::WaitFor(ACondicao, std::chrono::seconds(30),
+                                [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 }
 
 class ChatDemo : public ::testing::Test {
@@ -89,7 +84,7 @@ protected:
             return QStringLiteral("<not one of the window's people>");
         const qsizetype antes = AJanela.TextosDoBot().size();
         AJanela.Enviar(ATexto);
-        if (!Esperar([&] { return AJanela.TextosDoBot().size() > antes; }))
+        if (!WaitFor([&] { return AJanela.TextosDoBot().size() > antes; }))
             return QStringLiteral("<no reply>");
         return AJanela.TextosDoBot().back();
     }
@@ -124,7 +119,7 @@ TEST_F(ChatDemo, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
 
     TFrmChatDemo janela(QUrl(QString::fromStdString(Api.BaseUrl())));
     janela.show();
-    ASSERT_TRUE(Esperar([&] { return janela.QuantidadePessoas() == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return janela.QuantidadePessoas() == 4; }));
 
     const demo::TPessoaDemo& ana = Pessoa(demo::TSituacaoPessoa::Autorizada);
     const Venda& completa = kVendas.front();
@@ -151,7 +146,7 @@ TEST_F(ChatDemo, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
     EXPECT_EQ(Conversar(janela, diego, QStringLiteral("1001")), QString::fromStdString(kAguarde));
 
     // The request log holds Ana's request with its answer.
-    ASSERT_TRUE(Esperar([&] {
+    ASSERT_TRUE(WaitFor([&] {
         for (const e2e::LoggedRequest& r : Pasta.RequestLog())
             if (r.Sequencia == 1001 && r.IdChat == std::to_string(ana.Id) && r.Answered)
                 return true;
@@ -171,7 +166,7 @@ TEST_F(ChatDemo, TheServiceAnswersTheWindowToo)
     ASSERT_TRUE(servico.WaitUntilActive()) << servico.Output();
 
     TFrmChatDemo janela(QUrl(QString::fromStdString(Api.BaseUrl())));
-    ASSERT_TRUE(Esperar([&] { return janela.QuantidadePessoas() == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return janela.QuantidadePessoas() == 4; }));
 
     EXPECT_EQ(Conversar(janela, Pessoa(demo::TSituacaoPessoa::Aguardando), QStringLiteral("1003")),
               QString::fromStdString(kAguarde));

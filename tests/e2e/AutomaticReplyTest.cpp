@@ -4,6 +4,7 @@
 #include "FakeBotApi.h"
 #include "ServiceHarness.h"
 #include "uBaseDemo.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <thread>
 
 namespace {
+
+using testsupport::WaitFor;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -32,17 +35,6 @@ std::size_t Replies(const FakeBotApi& AApi, std::int64_t AChat, const std::strin
             && r.Field("text").find(APiece) != std::string::npos)
             ++count;
     return count;
-}
-
-bool WaitFor(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout)
-{
-    const auto deadline = Clock::now() + ATimeout;
-    while (!APredicate()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
 }
 
 class AutomaticReply : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "FakeBotApi.h"
 #include "ServiceHarness.h"
 #include "SuiteDemoTexts.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::WaitFor;
 
 using namespace std::chrono_literals;
 using namespace e2e::texts;
@@ -142,17 +145,6 @@ std::map<std::int64_t, std::vector<std::string>> Respostas(const FakeBotApi& AAp
     return porChat;
 }
 
-bool Esperar(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = 30s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
-    while (!APredicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // Every message answered at least once, with its own text and nothing else; the request log holds
 // a closed row with the right answer for every number (a message answered twice may have two).
 void ConferirTudoRespondido(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi, const Lote& ALote)
@@ -196,7 +188,7 @@ TEST(CrashRestart, KillNineInTheMiddleOfABatchThenRestart)
     e2e::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
 
     service.Start();
-    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() >= 20; })) << service.Output();
+    ASSERT_TRUE(WaitFor([&] { return api.RequestsFor("sendMessage").size() >= 20; })) << service.Output();
     service.Kill();
     EXPECT_EQ(service.ExitStatus(), -SIGKILL);
 
@@ -211,9 +203,9 @@ TEST(CrashRestart, KillNineInTheMiddleOfABatchThenRestart)
 
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
-    ASSERT_TRUE(Esperar([&] { return Respostas(api).size() == std::size_t(kMensagens); })) << service.Output();
+    ASSERT_TRUE(WaitFor([&] { return Respostas(api).size() == std::size_t(kMensagens); })) << service.Output();
     // The batch is confirmed by the next poll, and nothing more comes after it.
-    ASSERT_TRUE(Esperar([&] {
+    ASSERT_TRUE(WaitFor([&] {
         const auto offsets = lote.Fila().Offsets();
         return !offsets.empty() && offsets.back() > lote.Ultimo();
     }));
@@ -247,7 +239,7 @@ TEST(CrashRestart, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothing
     e2e::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
 
     service.Start();
-    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() >= 10; })) << service.Output();
+    ASSERT_TRUE(WaitFor([&] { return api.RequestsFor("sendMessage").size() >= 10; })) << service.Output();
     ASSERT_EQ(service.Stop(), 0) << service.Output();
     // The batch in hand was answered to its end, and confirmed.
     EXPECT_EQ(Respostas(api).size(), std::size_t(kMensagens));
@@ -257,7 +249,7 @@ TEST(CrashRestart, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothing
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
     // Two polling cycles: a batch handed out again would be answered by then.
     const std::size_t polls = lote.Fila().Offsets().size();
-    ASSERT_TRUE(Esperar([&] { return lote.Fila().Offsets().size() >= polls + 2; })) << service.Output();
+    ASSERT_TRUE(WaitFor([&] { return lote.Fila().Offsets().size() >= polls + 2; })) << service.Output();
     std::this_thread::sleep_for(300ms);
 
     ConferirTudoRespondido(demo, api, lote);
@@ -286,7 +278,7 @@ TEST(CrashRestart, KillWhileASaleIsAnsweredLeavesNoRequestWithAnotherSalesAnswer
     e2e::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
 
     service.Start();
-    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() == 2; })) << service.Output();
+    ASSERT_TRUE(WaitFor([&] { return api.RequestsFor("sendMessage").size() == 2; })) << service.Output();
     service.Kill();
     auto log = demo.RequestLog();
     ASSERT_EQ(log.size(), 2u);
@@ -295,8 +287,8 @@ TEST(CrashRestart, KillWhileASaleIsAnsweredLeavesNoRequestWithAnotherSalesAnswer
 
     // The first message was handled and its offset stored: only the second one comes again.
     service.Start();
-    ASSERT_TRUE(Esperar([&] { return api.RequestsFor("sendMessage").size() == 3; })) << service.Output();
-    ASSERT_TRUE(Esperar([&] {
+    ASSERT_TRUE(WaitFor([&] { return api.RequestsFor("sendMessage").size() == 3; })) << service.Output();
+    ASSERT_TRUE(WaitFor([&] {
         const auto offsets = pendentes.Offsets();
         return !offsets.empty() && offsets.back() > 2;
     }));

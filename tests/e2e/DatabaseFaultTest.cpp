@@ -7,6 +7,7 @@
 #include "FakeBotApi.h"
 #include "ServiceHarness.h"
 #include "SuiteDemoTexts.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@
 #include <thread>
 
 namespace {
+
+using testsupport::WaitFor;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -77,17 +80,6 @@ private:
     QString FName;
     bool FHeld = false;
 };
-
-bool WaitFor(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout)
-{
-    const auto deadline = Clock::now() + ATimeout;
-    while (!APredicate()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 const e2e::texts::Venda& Venda(int ASequencia)
 {

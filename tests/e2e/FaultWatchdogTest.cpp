@@ -6,6 +6,7 @@
 #include "ServiceHarness.h"
 
 #include "uBotControle.h"
+#include "TestHelpers.h"
 
 #include <QStringList>
 
@@ -17,6 +18,8 @@
 #include <thread>
 
 namespace {
+
+using testsupport::WaitFor;
 
 using namespace std::chrono_literals;
 
@@ -47,17 +50,6 @@ private:
     mutable std::mutex FLock;
     QStringList FMensagens;
 };
-
-bool WaitFor(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = 5s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + ATimeout;
-    while (!APredicate()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
 {

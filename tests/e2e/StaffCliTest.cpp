@@ -6,6 +6,7 @@
 #include "SuiteDemoTexts.h"
 
 #include "uBaseDemo.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <thread>
 
 namespace {
+
+using testsupport::WaitFor;
 
 using namespace std::chrono_literals;
 
@@ -27,17 +30,6 @@ std::vector<FakeRequest> EnviadasPara(const FakeBotApi& AApi, std::int64_t AChat
     return found;
 }
 
-bool Esperar(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout = 15s)
-{
-    const auto fim = std::chrono::steady_clock::now() + ATimeout;
-    while (!APredicate()) {
-        if (std::chrono::steady_clock::now() > fim)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 TEST(EndToEnd, ANewPersonIsAuthorisedFromTheTerminalWhileTheServiceRuns)
 {
     e2e::DemoFolder demo;
@@ -49,7 +41,7 @@ TEST(EndToEnd, ANewPersonIsAuthorisedFromTheTerminalWhileTheServiceRuns)
 
     const std::string venda = std::to_string(BaseDemo::kVendaCompleta);
     updates.AddText(kNovo, "Nina", venda);
-    ASSERT_TRUE(Esperar([&] { return !EnviadasPara(api, kNovo, e2e::texts::kCadastrado).empty(); })) << service.Output();
+    ASSERT_TRUE(WaitFor([&] { return !EnviadasPara(api, kNovo, e2e::texts::kCadastrado).empty(); })) << service.Output();
     EXPECT_EQ(demo.IsAuthorised(kNovo), false) << "registered, not authorised";
 
     // The terminal command, against the same database and Bot API, while the service polls.
@@ -70,7 +62,7 @@ TEST(EndToEnd, ANewPersonIsAuthorisedFromTheTerminalWhileTheServiceRuns)
     EXPECT_EQ(aviso[0].Token, e2e::kToken);
 
     updates.AddText(kNovo, "Nina", venda);
-    ASSERT_TRUE(Esperar([&] { return !EnviadasPara(api, kNovo, "Mercadinho Boa Vista").empty(); })) << service.Output();
+    ASSERT_TRUE(WaitFor([&] { return !EnviadasPara(api, kNovo, "Mercadinho Boa Vista").empty(); })) << service.Output();
     const auto resposta = EnviadasPara(api, kNovo, "Mercadinho Boa Vista");
     EXPECT_EQ(resposta.back().Field("text"), e2e::texts::kVendas.front().Resposta);
 

@@ -1,4 +1,5 @@
 #include "TTelegram.BaseJson.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -126,12 +127,8 @@ TEST(BaseJson, ArrayReaderRefusesAClassThatDoesNotImplementTheInterface)
         using Probe::Probe;
         void Read() const { ReadToArray<Probe>(TBaseJsonClass::Of<NotAProbe>(), "list"); }
     };
-    try {
-        Reader(R"({"list":[]})").Read();
-        FAIL() << "expected an error";
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "GetArrayFromMethod: unsupported interface for (anonymous namespace)::NotAProbe");
-    }
+    EXPECT_THROW_MSG(Reader(R"({"list":[]})").Read(), Exception,
+                     "GetArrayFromMethod: unsupported interface for (anonymous namespace)::NotAProbe");
 }
 
 TEST(DateTime, ZeroIsDecember30Of1899AndPartsRoundTrip)

@@ -8,6 +8,7 @@
 #include "TTelegram.Types.Impl.h"
 #include "TTelegram.Types.ReplyMarkups.h"
 #include "TempDir.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -402,12 +403,7 @@ TEST_F(BotFacade, AssignToCopiesTheSettingsAndKeepsTheDestinationsOwnRequest)
 TEST_F(BotFacade, AssignToRefusesADestinationOfAnotherClass)
 {
     TLogEmpty notABot;
-    try {
-        bot.AssignTo(&notABot);
-        FAIL() << "AssignTo accepted a logger";
-    } catch (const EInvalidCast& e) {
-        EXPECT_STREQ(e.what(), "Cannot assign a TTelegramBot to a TLogEmpty");
-    }
+    EXPECT_THROW_MSG(bot.AssignTo(&notABot), EInvalidCast, "Cannot assign a TTelegramBot to a TLogEmpty");
 }
 
 TEST_F(BotFacade, TheFileDownloadBaseFollowsTheBaseAddress)

@@ -4,6 +4,7 @@
 #include "TTelegram.Errors.h"
 #include "TTelegram.Types.FileToSend.h"
 #include "TempDir.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -161,12 +162,7 @@ TEST_F(Core, UnsetRequiredParameterIsRefusedThroughTheErrorHookAndTheChainGoesOn
 TEST_F(Core, RefusedRequiredParameterWithoutHookRaisesAndTheNextCallStartsClean)
 {
     request.SetMethod("sendMessage").AddParameter("chat_id", 42, 0, true);
-    try {
-        request.AddParameter("text", "", "", true);
-        ADD_FAILURE() << "nothing raised";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Dados obrigatórios não atribuídos");
-    }
+    EXPECT_THROW_MSG(request.AddParameter("text", "", "", true), Exception, "Dados obrigatórios não atribuídos");
     // The abandoned call's chat_id must not travel with the next one.
     request.SetMethod("getMe").Execute();
     EXPECT_EQ(api.LastRequest().HttpMethod, "GET");
@@ -374,12 +370,9 @@ TEST_F(Core, FileParameterRefusalsAndUnknownTags)
 
     // An unknown tag is raised at once, past the hook, and the abandoned call leaves no fields.
     errors.clear();
-    try {
-        request.AddParameter("photo", std::make_shared<TtdFileToSend>(TtdFileToSendTag::ERROR, "x"), nullptr, false);
-        ADD_FAILURE() << "nothing raised";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Não é possível converter TtdFileToSend: tag de protótipo desconhecido");
-    }
+    EXPECT_THROW_MSG(
+        request.AddParameter("photo", std::make_shared<TtdFileToSend>(TtdFileToSendTag::ERROR, "x"), nullptr, false),
+        Exception, "Não é possível converter TtdFileToSend: tag de protótipo desconhecido");
     EXPECT_TRUE(errors.empty());
     request.SetMethod("getMe").Execute();
     EXPECT_EQ(api.LastRequest().HttpMethod, "GET");

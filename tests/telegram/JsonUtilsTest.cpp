@@ -5,6 +5,7 @@
 #include "TTelegram.Types.InputMedia.h"
 #include "TTelegram.Utils.Json.h"
 #include "TempDir.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,6 @@
 #include <sstream>
 
 namespace {
-
-template <class E, class F>
-void expectThrowMessage(F call, const std::string& message, const char* what)
-{
-    try {
-        call();
-        ADD_FAILURE() << "expected an error: " << what;
-    } catch (const E& e) {
-        EXPECT_EQ(e.what(), message) << what;
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << what << ": wrong error type: " << e.what();
-    }
-}
 
 std::string readFile(const std::filesystem::path& path)
 {
@@ -186,18 +174,24 @@ TEST(FileToSend, FactoriesAndTheirErrors)
     EXPECT_TRUE(seen.expired());
 
     const std::string missing = (dir.path() / "nao_existe.pdf").string();
-    expectThrowMessage<EFileNotFoundException>([&] { TtdFileToSend::FromFile(missing); },
-                                               "File " + missing + " not found!", "missing file");
-    expectThrowMessage<EFileNotFoundException>([&] { TtdFileToSend::FromFile(dir.path().string()); },
-                                               "File " + dir.path().string() + " not found!", "a folder");
-    expectThrowMessage<Exception>([&] { TtdFileToSend::FromStream(&stream, ""); },
-                                  "TtdFileToSend: Filename is empty!", "empty name with a stream");
-    expectThrowMessage<Exception>([&] { TtdFileToSend::FromStream(nullptr, ""); },
-                                  "TtdFileToSend: Filename is empty!", "empty name, no stream");
-    expectThrowMessage<EStreamError>([&] { TtdFileToSend::FromStream(nullptr, "a.txt"); }, "Stream not assigned!",
-                                     "no stream");
-    expectThrowMessage<EStreamError>([&] { TtdFileToSend::FromStream(std::shared_ptr<std::istream>(), "a.txt"); },
-                                     "Stream not assigned!", "no shared stream");
+    EXPECT_THROW_MSG(TtdFileToSend::FromFile(missing), EFileNotFoundException,
+                     "File " + missing + " not found!")
+        << "missing file";
+    EXPECT_THROW_MSG(TtdFileToSend::FromFile(dir.path().string()), EFileNotFoundException,
+                     "File " + dir.path().string() + " not found!")
+        << "a folder";
+    EXPECT_THROW_MSG(TtdFileToSend::FromStream(&stream, ""), Exception,
+                     "TtdFileToSend: Filename is empty!")
+        << "empty name with a stream";
+    EXPECT_THROW_MSG(TtdFileToSend::FromStream(nullptr, ""), Exception,
+                     "TtdFileToSend: Filename is empty!")
+        << "empty name, no stream";
+    EXPECT_THROW_MSG(TtdFileToSend::FromStream(nullptr, "a.txt"), EStreamError,
+                     "Stream not assigned!")
+        << "no stream";
+    EXPECT_THROW_MSG(TtdFileToSend::FromStream(std::shared_ptr<std::istream>(), "a.txt"), EStreamError,
+                     "Stream not assigned!")
+        << "no shared stream";
 }
 
 TEST(InputMedia, MediaTextFollowsTheFileTag)

@@ -1,6 +1,7 @@
 // The rest of the object model read from Bot API JSON as it arrives: chat members, join requests,
 // polls, payments, places, passports and the bot set-up records.
 #include "TTelegram.Types.Impl.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ std::shared_ptr<ItdUpdate> update(const std::string& json)
 
 void expectUnsupported(const std::function<void()>& call, const char* what)
 {
-    try {
-        call();
-        ADD_FAILURE() << "expected the unsupported-method error for " << what;
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), kUnsupportedMessage) << what;
-    }
+    EXPECT_THROW_MSG(call(), Exception, kUnsupportedMessage) << what;
 }
 
 } // namespace
@@ -448,11 +444,7 @@ TEST(ObjectModel, ArrayReaderChecksTheInterfaceOfTheClass)
     const auto updates = TBaseJson::ArrayFromNode<ItdUpdate>(TBaseJsonClass::Of<TtdUpdate>(), reply);
     ASSERT_EQ(updates.size(), 2u);
     EXPECT_EQ(updates[1]->ID(), 2);
-    try {
-        TBaseJson::ArrayFromNode<ItdUpdate>(TBaseJsonClass::Of<TtdUser>(), reply);
-        ADD_FAILURE() << "expected an error";
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "GetArrayFromMethod: unsupported interface for TtdUser");
-    }
+    EXPECT_THROW_MSG(TBaseJson::ArrayFromNode<ItdUpdate>(TBaseJsonClass::Of<TtdUser>(), reply), Exception,
+                     "GetArrayFromMethod: unsupported interface for TtdUser");
     EXPECT_TRUE(TBaseJson::ArrayFromNode<ItdUpdate>(TBaseJsonClass::Of<TtdUpdate>(), nullptr).empty());
 }

@@ -2,6 +2,7 @@
 // what bad input gives.
 #include "TTelegram.Types.Impl.h"
 #include "TTelegram.Types.ReplyMarkups.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -244,12 +245,9 @@ TEST(Records, ChatTypeReadsTheFourTypesAndRejectsEverythingElse)
         EXPECT_EQ(TtdChatTypeHelper::ToString(type), text);
     }
     for (const char* json : {R"({"type":"Private"})", R"({"type":"sender"})", R"({"id":1})", R"({"type":1})", ""}) {
-        try {
-            (void)TtdChat(json).TypeChat();
-            ADD_FAILURE() << "expected an error for " << json;
-        } catch (const Exception& e) {
-            EXPECT_STREQ(e.what(), "Método do Telegram não suportado na Biblioteca TTelegram. Desculpe!");
-        }
+        EXPECT_THROW_MSG(TtdChat(json).TypeChat(), Exception,
+                         "Método do Telegram não suportado na Biblioteca TTelegram. Desculpe!")
+            << json;
     }
 }
 
