@@ -17,6 +17,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <map>
+#include <memory>
+#include <string>
 #include <mutex>
 
 #ifdef _WIN32
@@ -127,6 +130,34 @@ private:
     std::chrono::steady_clock::time_point FBase = std::chrono::steady_clock::now();
 };
 
+// For the end-to-end tests only, with the fast clock: a line for each conversation that closes
+// ("Conversa encerrada: <chat>") and each that leaves the queue to be served ("Conversa atendida
+// da fila: <chat>"), so that a test can tell both happened. Each raises the conversation's last
+// message again; the handler runs under the manager's lock, the conversation still listed.
+void RelatarConversas(TTelegramBotManager& AManager, TSaidaTerminal& ASaida)
+{
+    auto ultimas = std::make_shared<std::map<std::string, std::int64_t>>(); // chat -> last message
+    AManager.OnMessage = [&AManager, &ASaida, ultimas, seguinte = AManager.OnMessage](
+                             TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdMessage>& AMessage) {
+        const auto chat = AMessage ? AMessage->Chat() : nullptr;
+        if (chat) {
+            const std::string id = std::to_string(chat->ID());
+            const auto anterior = ultimas->find(id);
+            const bool deNovo = anterior != ultimas->end() && anterior->second == AMessage->MessageId();
+            (*ultimas)[id] = AMessage->MessageId();
+            if (const TTelegramChat* conversa = AManager.BuscarConversa(id); conversa && deNovo) {
+                const auto situacao = conversa->Situacao();
+                if (situacao == TtdSituacaoAtendimento::saInativa || situacao == TtdSituacaoAtendimento::saFinalizada)
+                    ASaida.Linha(QStringLiteral("Conversa encerrada: ") + QString::fromStdString(id));
+                else if (situacao == TtdSituacaoAtendimento::saNova)
+                    ASaida.Linha(QStringLiteral("Conversa atendida da fila: ") + QString::fromStdString(id));
+            }
+        }
+        if (seguinte)
+            seguinte(ASender, AMessage);
+    };
+}
+
 QString descricoes(const std::vector<TRede>& ARedes)
 {
     QStringList names;
@@ -204,6 +235,7 @@ int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
     if (const int fator = qEnvironmentVariableIntValue("VARNEL_TEST_CLOCK_SPEED"); fator > 1) {
         controle.BotManager().SetClock(std::make_shared<TRelogioAcelerado>(fator));
         saida.Linha(QStringLiteral("Relógio das conversas %1 vezes mais rápido (teste)").arg(fator));
+        RelatarConversas(controle.BotManager(), saida);
     }
 
     std::signal(SIGINT, onStopSignal);
@@ -217,7 +249,16 @@ int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
 
     QTimer tmVerifica;
     tmVerifica.setInterval(TBotControle::kIntervaloVerificacaoMs);
-    QObject::connect(&tmVerifica, &QTimer::timeout, [&controle] { controle.Verificar(); });
+    const int periodoTeste = qEnvironmentVariableIntValue("VARNEL_TEST_WATCHDOG_MS");
+    if (periodoTeste > 0) {
+        tmVerifica.setInterval(periodoTeste);
+        saida.Linha(QStringLiteral("Verificação a cada %1 ms (teste)").arg(periodoTeste));
+    }
+    QObject::connect(&tmVerifica, &QTimer::timeout, [&controle, &saida, periodoTeste] {
+        if (periodoTeste > 0)
+            saida.Linha(QStringLiteral("Verificação (teste)"));
+        controle.Verificar();
+    });
     tmVerifica.start();
 
     // Signals only set a flag; the event loop looks at it.

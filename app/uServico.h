@@ -10,8 +10,10 @@
 // manages the staff on the chosen network and ends instead (uFuncionariosCli.h).
 //
 // For the end-to-end tests only: VARNEL_TEST_CLOCK_SPEED=N (N > 1) runs the conversations' clock N
-// times faster, so that a conversation idle for the console's 2 minutes closes after 120/N seconds.
-// Unset, the service keeps the machine's clock.
+// times faster, so that a conversation idle for the console's 2 minutes closes after 120/N seconds,
+// and writes a line for each conversation that closes or leaves the queue. VARNEL_TEST_WATCHDOG_MS=N
+// (N > 0) runs the watchdog every N ms instead of every 30 s and writes "Verificação (teste)" at
+// each tick. Unset, the service keeps the machine's clock and the 30-second watchdog.
 #include "uOpcoes.h"
 
 #include <cstdio>

@@ -114,7 +114,7 @@ TEST_F(ForaDeAlcance, AnAnswerLongerThanTheColumnIsCutToIt)
     Logica->logsUpdate(QStringLiteral("77"), QString(600, QLatin1Char('x')) + QStringLiteral("fim"), 5);
     const auto rows = RequestRows();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].Resultado.size(), TBotLogica::kTamanhoResultado);
+    EXPECT_EQ(rows[0].Resultado.size(), 500);
     EXPECT_TRUE(rows[0].Respondido);
 }
 

@@ -60,7 +60,7 @@ TEST_F(Funcionarios, ListShowsTheWaitingFirstOldestFirst)
 TEST_F(Funcionarios, AuthoriseThenRevokeAndTheBotFollows)
 {
     Say(kAna, "1001"); // registered by the bot itself, told to wait
-    ASSERT_EQ(LastReply().Text, TBotLogica::kTextoCadastrado.toStdString());
+    ASSERT_EQ(LastReply().Text, "Você foi cadastrado no sistema espere a autorização");
     EXPECT_EQ(Staff.Aguardando(), 1);
 
     const QDateTime antes = QDateTime::currentDateTime().addSecs(-2);
@@ -82,7 +82,7 @@ TEST_F(Funcionarios, AuthoriseThenRevokeAndTheBotFollows)
     EXPECT_FALSE(Campo(kAna, "Autorizado").toBool());
     EXPECT_EQ(Staff.Revogar(QString::number(kAna)), TResultadoFuncionario::JaEstava);
     Say(kAna, "1001");
-    EXPECT_EQ(LastReply().Text, TBotLogica::kTextoAguarde.toStdString());
+    EXPECT_EQ(LastReply().Text, "Aguarde a autorização");
 }
 
 TEST_F(Funcionarios, UnknownIdentifiersChangeNothing)

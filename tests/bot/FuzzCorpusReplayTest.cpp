@@ -80,11 +80,11 @@ TEST_F(FuzzCorpusReplay, SeedsReachTheBotLogic)
 
     const TFuzzResult unknown = Replay("unknown_sender");
     ASSERT_EQ(SendsTo(unknown, 555666777).size(), 1u);
-    EXPECT_EQ(SendsTo(unknown, 555666777)[0].Text, TBotLogica::kTextoCadastrado.toStdString());
+    EXPECT_EQ(SendsTo(unknown, 555666777)[0].Text, "Você foi cadastrado no sistema espere a autorização");
 
     const TFuzzResult callback = Replay("callback");
     ASSERT_EQ(SendsTo(callback, kFuzzAutorizado).size(), 1u);
-    EXPECT_EQ(SendsTo(callback, kFuzzAutorizado)[0].Text, TBotLogica::kTextoDigiteCallback.toStdString());
+    EXPECT_EQ(SendsTo(callback, kFuzzAutorizado)[0].Text, "Digite uma sequencia:");
 
     // The Bot API's own error ends the poll through the log hook, as on the console.
     const TFuzzResult conflict = Replay("error_envelope");

@@ -2,12 +2,14 @@
 // fake Bot API server, with staff members writing before, during and after each fault.
 //
 // Every case expects the same of the service: it neither crashes nor hangs, the operator sees the
-// failure (with the bot token kept out of it), the bot answers again within 30 seconds of the
-// fault's end (the watchdog's period), and every message a staff member sent during the fault is
-// answered after it, exactly once.
+// failure (with the bot token kept out of it), the bot answers again by the first watchdog tick
+// after the fault's end, and every message a staff member sent during the fault is answered after
+// it, exactly once. The watchdog runs every 5 s here instead of 30 s (VARNEL_TEST_WATCHDOG_MS) and
+// writes a line at each tick, so recovery is counted in ticks, not seconds.
 #include "FakeBotApi.h"
 #include "ServiceHarness.h"
 #include "uBaseDemo.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +26,13 @@
 
 namespace {
 
+using testsupport::WaitFor;
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The watchdog restarts the bot at most 30 s after a failure. When a fault ends just after a tick
-// that found it still there, the next tick comes 30 s later; its timer may fire up to 5 % late
-// (1.5 s), and the first poll and the replies take a moment more on a loaded machine.
-constexpr auto kRecoveryLimit = 30s;
-constexpr auto kRecoverySlack = 4s;
+const std::vector<std::string> kWatchdogEvery5s = {"VARNEL_TEST_WATCHDOG_MS=5000"};
+const std::string kTick = "Verificação (teste)";
 
 struct Staff {
     std::int64_t Id;
@@ -63,17 +64,6 @@ std::size_t Replies(const FakeBotApi& AApi, std::int64_t AChat, const std::strin
     return count;
 }
 
-bool WaitFor(const std::function<bool()>& APredicate, std::chrono::milliseconds ATimeout)
-{
-    const auto deadline = Clock::now() + ATimeout;
-    while (!APredicate()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 double Seconds(Clock::duration ADuration)
 {
     return std::chrono::duration<double>(ADuration).count();
@@ -101,7 +91,7 @@ void ClearFault(FakeBotApi& AApi)
 }
 
 const FaultCase kCases[] = {
-    // The Bot API host unreachable for a minute: two watchdog restarts fail before it returns.
+    // The Bot API host unreachable for a minute: every watchdog restart fails before it returns.
     {"ConnectionRefusedFor60s", [](FakeBotApi& api) { api.StopListening(); },
      [](FakeBotApi& api) { api.ListenAgain(); }, 60s, "(12029)"},
     // Requests accepted and never answered: the client gives up after 30 s without progress
@@ -149,7 +139,7 @@ protected:
     e2e::DemoFolder FDemo;
     FakeBotApi FApi;
     FakeUpdates FUpdates{FApi};
-    e2e::ServiceHarness FService{FDemo, FApi.BaseUrl()};
+    e2e::ServiceHarness FService{FDemo, FApi.BaseUrl(), {}, kWatchdogEvery5s};
 
     void Send(const Sent& AMessage) { FUpdates.AddText(AMessage.From.Id, AMessage.From.Name, AMessage.Text); }
     bool Answered(const std::vector<Sent>& AMessages) const
@@ -168,6 +158,7 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
         FDemo.RegisterAuthorised(s.Id, s.Name);
     FService.Start();
     ASSERT_TRUE(FService.WaitUntilActive()) << FService.Output();
+    ASSERT_EQ(FService.CountLines("Verificação a cada 5000 ms (teste)"), 1u) << FService.Output();
 
     // Working before the fault.
     const std::vector<Sent> before{{kAna, std::to_string(BaseDemo::kVendaEmAberto), kResumo}};
@@ -188,16 +179,21 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
     }
     std::this_thread::sleep_until(begun + fault.Duration);
     ASSERT_TRUE(FService.Running()) << FService.Output();
-    if (!fault.Error.empty())
+    if (!fault.Error.empty()) {
         EXPECT_GE(FService.CountLines("Erros: Erro:", faultLine), 1u) << FService.Output();
+        EXPECT_GE(FService.CountLines(kTick, faultLine), 1u) << "the watchdog never ticked\n" << FService.Output();
+    }
 
     const auto ended = Clock::now();
+    const std::size_t endLine = FService.LineCount();
     fault.End(FApi);
-    ASSERT_TRUE(WaitFor([&] { return Answered(during); }, kRecoveryLimit + kRecoverySlack + 10s))
-        << "not answered after the fault\n" << FService.Output();
+    ASSERT_TRUE(WaitFor([&] { return Answered(during); }, 60s)) << "not answered after the fault\n" << FService.Output();
     const auto recovery = Clock::now() - ended;
-    EXPECT_LE(recovery, kRecoveryLimit + kRecoverySlack) << FService.Output();
-    std::printf("[ fault    ] %s: answered again %.1f s after the fault's end\n", fault.Name, Seconds(recovery));
+    const std::size_t ticks = FService.CountLines(kTick, endLine);
+    if (!fault.Error.empty())
+        EXPECT_LE(ticks, 1u) << "recovered only after " << ticks << " watchdog ticks\n" << FService.Output();
+    std::printf("[ fault    ] %s: answered again %.1f s (%zu tick(s)) after the fault's end\n", fault.Name,
+                Seconds(recovery), ticks);
 
     // Nothing answered twice, nothing left open, the failure shown without the token.
     for (const Sent& m : during)

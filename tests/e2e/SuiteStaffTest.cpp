@@ -178,10 +178,21 @@ void EmParalelo(std::vector<std::unique_ptr<Funcionario>>& AStaff, Falhas& AFalh
         t.join();
 }
 
-// Nothing more arrives for anyone (a repeat would come within a polling cycle or two).
-void NadaMais(std::vector<std::unique_ptr<Funcionario>>& AStaff)
+// Nothing is answered twice. After a pause long enough for a repeat to come, each staff member
+// presses "#1", whose answer no repeat can give: it must be the very next reply they read (a
+// repeat answered before it would come first), and nothing may follow it.
+void NadaMais(std::vector<std::unique_ptr<Funcionario>>& AStaff, Falhas& AFalhas,
+              std::vector<std::vector<Passo>>& APassos)
 {
     std::this_thread::sleep_for(2500ms);
+    EmParalelo(AStaff, AFalhas, [&](int i, Funcionario& AQuem) {
+        const Passo marca = Botao("#1", kDigiteCallback);
+        APassos[std::size_t(i)].push_back(marca);
+        const std::size_t antes = AQuem.Lidas().size();
+        AQuem.Enviar(marca);
+        AFalhas.Conferir(AQuem, antes, {marca.Resposta});
+    });
+    EXPECT_TRUE(AFalhas.Lista().empty()) << ::testing::PrintToString(AFalhas.Lista());
     for (auto& f : AStaff) {
         const std::size_t antes = f->Lidas().size();
         const auto& lidas = f->Ler(0, 0ms);
@@ -284,7 +295,7 @@ TEST(EndToEndSuite, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
     });
     EXPECT_TRUE(falhas.Lista().empty()) << ::testing::PrintToString(falhas.Lista()) << service.Output();
 
-    NadaMais(staff);
+    NadaMais(staff, falhas, roteiros);
     ConferirLog(demo, staff, roteiros);
     ConferirConsole(service, staff, roteiros, 2);
     EXPECT_EQ(service.Stop(), 0) << service.Output();
@@ -328,8 +339,12 @@ TEST(EndToEndSuite, IdleConversationsCloseAndTheQueueMovesWithoutRepeats)
     EmParalelo(staff, falhas, [&](int i, Funcionario& AQuem) { enviar(i, AQuem, Busca(kVendas[std::size_t(i) % kVendas.size()])); });
     ASSERT_TRUE(falhas.Lista().empty()) << ::testing::PrintToString(falhas.Lista()) << service.Output();
 
-    // 2. Three idle minutes: every conversation closes, the queue moves one by one.
-    std::this_thread::sleep_for(3s);
+    // 2. Two idle minutes: every conversation closes, the five served and, as the queue moves one
+    //    by one, the fifteen that waited. Without the fast clock nothing would close for minutes.
+    ASSERT_TRUE(service.WaitForLines("Conversa encerrada: ", kStaff, 30s)) << service.Output();
+    for (const auto& f : staff)
+        EXPECT_EQ(service.CountLines("Conversa encerrada: " + std::to_string(f->Id())), 1u) << f->Id();
+    std::this_thread::sleep_for(1s);
 
     // 3. Half the staff keep writing, a message per reply, for some idle minutes while the others
     //    write once and fall idle again; then everyone asks once more.
@@ -344,7 +359,7 @@ TEST(EndToEndSuite, IdleConversationsCloseAndTheQueueMovesWithoutRepeats)
     EmParalelo(staff, falhas, [&](int i, Funcionario& AQuem) { enviar(i, AQuem, Busca(kVendas[std::size_t(i + 2) % kVendas.size()])); });
     EXPECT_TRUE(falhas.Lista().empty()) << ::testing::PrintToString(falhas.Lista()) << service.Output();
 
-    NadaMais(staff);
+    NadaMais(staff, falhas, passos);
     ConferirLog(demo, staff, passos);
     ConferirConsole(service, staff, passos, 0);
     EXPECT_EQ(service.Stop(), 0) << service.Output();
