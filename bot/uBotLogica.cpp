@@ -21,10 +21,6 @@ const QString TBotLogica::kTextoNaoEncontrada = QStringLiteral("Sequência de ve
 
 namespace {
 
-const QString kQuebra = QStringLiteral("\r\n");
-const QString kMascaraValor = QStringLiteral("R$ #,#00.00");
-const QString kMascaraReceber = QStringLiteral("R$ ###,###,##0.00");
-
 QString textOf(const std::exception& AError)
 {
     if (const auto* db = dynamic_cast<const EDatabaseError*>(&AError))
@@ -564,45 +560,28 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
 
     try {
         // Only the first row counts when the sale has several payment-form rows.
-        const QString dataVenda = FFormatos.DateTimeToStr(venda.value(QStringLiteral("Pedido_Realizado_Em")));
-        const QString cliente = venda.value(QStringLiteral("Nome_Cliente")).toString();
-        const QString previsao = FFormatos.DateTimeToStr(venda.value(QStringLiteral("Entrega_Prevista_Para")));
-        const double valorPedido = venda.value(QStringLiteral("Valor_Pedido")).toDouble();
-        const double receberNaEntrega = venda.value(QStringLiteral("Receber_Na_Entrega")).toDouble();
-        const QString quitadoEm =
-            FFormatos.DateTimeToStr(venda.value(QStringLiteral("Receber_Na_Entrega_Quitado_Em")));
+        const TVendaLida lida{.RealizadaEm = venda.value(QStringLiteral("Pedido_Realizado_Em")),
+                              .Cliente = venda.value(QStringLiteral("Nome_Cliente")).toString(),
+                              .EntregaPrevista = venda.value(QStringLiteral("Entrega_Prevista_Para")),
+                              .Valor = venda.value(QStringLiteral("Valor_Pedido")).toDouble(),
+                              .ReceberNaEntrega = venda.value(QStringLiteral("Receber_Na_Entrega")).toDouble(),
+                              .QuitadoEm = venda.value(QStringLiteral("Receber_Na_Entrega_Quitado_Em"))};
         // A connection serves one open result at a time on SQL Server.
         venda.finish();
 
-        double aReceber = receberNaEntrega;
+        // Without its payments the sale gets no reply, and the stored answer keeps the delivery
+        // amount.
+        TRespostaVenda resposta = RespostaVenda(FFormatos, lida, std::nullopt);
         try {
             auto& conexao = Conexao();
-            double recebido = 0;
-            QString detalhe;
+            std::vector<TRecebimento> recebimentos;
             QSqlQuery pagamentos = conexao.Run(BotSql::Recebimentos(conexao.Engine(), filial, Sequencia));
-            while (pagamentos.next()) {
-                const double valor = pagamentos.value(QStringLiteral("Recebido")).toDouble();
-                recebido += valor;
-                detalhe += EscaparMarkdown(pagamentos.value(QStringLiteral("Descricao")).toString())
-                           + QStringLiteral(": ") + EscaparMarkdown(FFormatos.FormatFloat(kMascaraValor, valor))
-                           + kQuebra;
-            }
+            while (pagamentos.next())
+                recebimentos.push_back({.Descricao = pagamentos.value(QStringLiteral("Descricao")).toString(),
+                                        .Valor = pagamentos.value(QStringLiteral("Recebido")).toDouble()});
             pagamentos.finish();
-            aReceber = valorPedido - recebido;
-
-            const QString resposta =
-                QStringLiteral("*DATA DA VENDA*: ") + EscaparMarkdown(dataVenda) + kQuebra
-                + QStringLiteral("*CLIENTE*: ") + EscaparMarkdown(cliente) + kQuebra
-                + QStringLiteral("*PREVISÃO DE ENTREGA*: ") + EscaparMarkdown(previsao) + kQuebra
-                + QStringLiteral("*VALOR DA VENDA*: ") + EscaparMarkdown(FFormatos.FormatFloat(kMascaraValor, valorPedido))
-                + kQuebra + kQuebra
-                + QStringLiteral("*RECEBIDO*") + kQuebra
-                + detalhe
-                + kQuebra + kQuebra
-                + QStringLiteral("*RECEBER NA ENTREGA:* ") + EscaparMarkdown(FFormatos.FormatFloat(kMascaraReceber, aReceber))
-                + kQuebra
-                + QStringLiteral("*RECEBIDO EM:* ") + EscaparMarkdown(quitadoEm);
-            Enviar(resposta);
+            resposta = RespostaVenda(FFormatos, lida, recebimentos);
+            Enviar(resposta.Markdown);
         } catch (const EDatabaseError& e) {
             if (e.Passageira())
                 throw;
@@ -610,15 +589,7 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
         } catch (const std::exception& e) {
             ReportarFalha(e);
         }
-
-        const QString resultado =
-            QStringLiteral("DATA DA VENDA: ") + dataVenda + kQuebra
-            + QStringLiteral("CLIENTE : ") + cliente + kQuebra
-            + QStringLiteral("PREVISÃO DE ENTREGA : ") + previsao + kQuebra
-            + QStringLiteral("VALOR DA VENDA : ") + FFormatos.FormatFloat(kMascaraValor, valorPedido) + kQuebra
-            + QStringLiteral("RECEBER NA ENTREGA : ") + FFormatos.FloatToStr(aReceber) + kQuebra
-            + QStringLiteral("ENT. PAGA EM : ") + quitadoEm;
-        logsUpdate(UsuarioId, resultado, Sequencia);
+        logsUpdate(UsuarioId, resposta.Resultado, Sequencia);
     } catch (const EDatabaseError& e) {
         if (e.Passageira())
             throw;

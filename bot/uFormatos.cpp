@@ -237,3 +237,48 @@ QString EscaparMarkdown(const QString& AValue)
     }
     return result;
 }
+
+namespace {
+
+const QString kQuebra = QStringLiteral("\r\n");
+const QString kMascaraValor = QStringLiteral("R$ #,#00.00");
+const QString kMascaraReceber = QStringLiteral("R$ ###,###,##0.00");
+
+} // namespace
+
+TRespostaVenda RespostaVenda(const TFormatos& AFormatos, const TVendaLida& AVenda,
+                             const std::optional<std::vector<TRecebimento>>& ARecebimentos)
+{
+    const QString dataVenda = AFormatos.DateTimeToStr(AVenda.RealizadaEm);
+    const QString previsao = AFormatos.DateTimeToStr(AVenda.EntregaPrevista);
+    const QString quitadoEm = AFormatos.DateTimeToStr(AVenda.QuitadoEm);
+    const QString valor = AFormatos.FormatFloat(kMascaraValor, AVenda.Valor);
+
+    TRespostaVenda resposta;
+    double aReceber = AVenda.ReceberNaEntrega;
+    if (ARecebimentos) {
+        double recebido = 0;
+        QString detalhe;
+        for (const TRecebimento& r : *ARecebimentos) {
+            recebido += r.Valor;
+            detalhe += EscaparMarkdown(r.Descricao) + QStringLiteral(": ")
+                       + EscaparMarkdown(AFormatos.FormatFloat(kMascaraValor, r.Valor)) + kQuebra;
+        }
+        aReceber = AVenda.Valor - recebido;
+        resposta.Markdown = QStringLiteral("*DATA DA VENDA*: ") + EscaparMarkdown(dataVenda) + kQuebra
+                            + QStringLiteral("*CLIENTE*: ") + EscaparMarkdown(AVenda.Cliente) + kQuebra
+                            + QStringLiteral("*PREVISÃO DE ENTREGA*: ") + EscaparMarkdown(previsao) + kQuebra
+                            + QStringLiteral("*VALOR DA VENDA*: ") + EscaparMarkdown(valor) + kQuebra + kQuebra
+                            + QStringLiteral("*RECEBIDO*") + kQuebra + detalhe + kQuebra + kQuebra
+                            + QStringLiteral("*RECEBER NA ENTREGA:* ")
+                            + EscaparMarkdown(AFormatos.FormatFloat(kMascaraReceber, aReceber)) + kQuebra
+                            + QStringLiteral("*RECEBIDO EM:* ") + EscaparMarkdown(quitadoEm);
+    }
+    resposta.Resultado = QStringLiteral("DATA DA VENDA: ") + dataVenda + kQuebra
+                         + QStringLiteral("CLIENTE : ") + AVenda.Cliente + kQuebra
+                         + QStringLiteral("PREVISÃO DE ENTREGA : ") + previsao + kQuebra
+                         + QStringLiteral("VALOR DA VENDA : ") + valor + kQuebra
+                         + QStringLiteral("RECEBER NA ENTREGA : ") + AFormatos.FloatToStr(aReceber) + kQuebra
+                         + QStringLiteral("ENT. PAGA EM : ") + quitadoEm;
+    return resposta;
+}

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 // The strict 32-bit integer reading: blanks before, at most one sign, then decimal digits, or
 // hexadecimal digits after "$", "x", "X", "0x" or "0X"; nothing may follow and the signed value
@@ -45,3 +46,32 @@ private:
 // Escapes the characters that the Bot API's Markdown parse mode reads as markup ("_", "*", "`"
 // and "["), so that a value shows as it is.
 QString EscaparMarkdown(const QString& AValue);
+
+// A payment received for a sale, one line of the reply's "RECEBIDO" list.
+struct TRecebimento {
+    QString Descricao;
+    double Valor = 0;
+};
+
+// A sale's values as the lookup reads them; dates as the database gives them (null: none).
+struct TVendaLida {
+    QVariant RealizadaEm;
+    QString Cliente;
+    QVariant EntregaPrevista;
+    double Valor = 0;
+    double ReceberNaEntrega = 0;
+    QVariant QuitadoEm;
+};
+
+// What the lookup of a found sale answers.
+struct TRespostaVenda {
+    QString Markdown;  // the reply to the staff member; empty when the payments were not read
+    QString Resultado; // the plain-text answer stored in the request log
+};
+
+// Builds both texts of a found sale. With its payments read, what is still to collect is the
+// sale's value less what was received; without them (ARecebimentos empty) the stored answer keeps
+// the delivery amount and there is no reply. Values in the reply are escaped for Markdown; the
+// stored answer is plain text.
+TRespostaVenda RespostaVenda(const TFormatos& AFormatos, const TVendaLida& AVenda,
+                             const std::optional<std::vector<TRecebimento>>& ARecebimentos);

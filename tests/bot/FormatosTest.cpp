@@ -1,11 +1,12 @@
 // The text conversions of the bot logic: what counts as a sequence number, amounts and dates under
-// Brazilian settings, and Markdown escaping.
+// Brazilian settings, Markdown escaping, and the two texts of a found sale.
 #include "uFormatos.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -123,4 +124,61 @@ TEST(Formatos, MarkdownEscaping)
     EXPECT_EQ(EscaparMarkdown(QStringLiteral("Loja *Estrela* [Atacado] `Central`")),
               QStringLiteral("Loja \\*Estrela\\* \\[Atacado] \\`Central\\`"));
     EXPECT_EQ(EscaparMarkdown(QStringLiteral("R$ 1.234,50")), QStringLiteral("R$ 1.234,50"));
+}
+
+TEST(Formatos, FoundSaleReplyAndStoredAnswer)
+{
+    const QDateTime realizada(QDate(2024, 3, 5), QTime(14, 30));
+    const QDateTime prevista(QDate(2024, 3, 8), QTime(0, 0));
+    const QDateTime quitada(QDate(2024, 3, 8), QTime(16, 45));
+    const struct {
+        const char* Name;
+        TVendaLida Venda;
+        std::optional<std::vector<TRecebimento>> Recebimentos;
+        const char* Markdown;
+        const char* Resultado;
+    } cases[] = {
+        {"several payment rows, the delivery payment settled",
+         {.RealizadaEm = realizada, .Cliente = QStringLiteral("Mercadinho Boa Vista"), .EntregaPrevista = prevista,
+          .Valor = 1234.5, .ReceberNaEntrega = 400, .QuitadoEm = quitada},
+         std::vector<TRecebimento>{{.Descricao = QStringLiteral("Dinheiro"), .Valor = 234.5},
+                                   {.Descricao = QStringLiteral("Cartão Crédito"), .Valor = 300},
+                                   {.Descricao = QStringLiteral("Cartão Crédito"), .Valor = 300}},
+         "*DATA DA VENDA*: 05/03/2024 14:30:00\r\n*CLIENTE*: Mercadinho Boa Vista\r\n"
+         "*PREVISÃO DE ENTREGA*: 08/03/2024\r\n*VALOR DA VENDA*: R$ 1.234,50\r\n\r\n*RECEBIDO*\r\n"
+         "Dinheiro: R$ 234,50\r\nCartão Crédito: R$ 300,00\r\nCartão Crédito: R$ 300,00\r\n\r\n\r\n"
+         "*RECEBER NA ENTREGA:* R$ 400,00\r\n*RECEBIDO EM:* 08/03/2024 16:45:00",
+         "DATA DA VENDA: 05/03/2024 14:30:00\r\nCLIENTE : Mercadinho Boa Vista\r\n"
+         "PREVISÃO DE ENTREGA : 08/03/2024\r\nVALOR DA VENDA : R$ 1.234,50\r\nRECEBER NA ENTREGA : 400\r\n"
+         "ENT. PAGA EM : 08/03/2024 16:45:00"},
+        {"nothing received, empty dates, Markdown in the name and a payment label",
+         {.RealizadaEm = QVariant(), .Cliente = QStringLiteral("Loja *Estrela*_[1]"), .EntregaPrevista = QVariant(),
+          .Valor = 89.9, .ReceberNaEntrega = 0, .QuitadoEm = QVariant()},
+         std::vector<TRecebimento>{},
+         "*DATA DA VENDA*: \r\n*CLIENTE*: Loja \\*Estrela\\*\\_\\[1]\r\n*PREVISÃO DE ENTREGA*: \r\n"
+         "*VALOR DA VENDA*: R$ 89,90\r\n\r\n*RECEBIDO*\r\n\r\n\r\n*RECEBER NA ENTREGA:* R$ 89,90\r\n*RECEBIDO EM:* ",
+         "DATA DA VENDA: \r\nCLIENTE : Loja *Estrela*_[1]\r\nPREVISÃO DE ENTREGA : \r\nVALOR DA VENDA : R$ 89,90\r\n"
+         "RECEBER NA ENTREGA : 89,9\r\nENT. PAGA EM : "},
+        {"overpaid: a negative amount to collect; small amounts keep two integer digits",
+         {.RealizadaEm = realizada, .Cliente = QStringLiteral("Casa_do_Pão"), .EntregaPrevista = prevista,
+          .Valor = 5, .ReceberNaEntrega = 0, .QuitadoEm = QVariant()},
+         std::vector<TRecebimento>{{.Descricao = QStringLiteral("Cartão_Presente"), .Valor = 12.345}},
+         "*DATA DA VENDA*: 05/03/2024 14:30:00\r\n*CLIENTE*: Casa\\_do\\_Pão\r\n*PREVISÃO DE ENTREGA*: 08/03/2024\r\n"
+         "*VALOR DA VENDA*: R$ 05,00\r\n\r\n*RECEBIDO*\r\nCartão\\_Presente: R$ 12,35\r\n\r\n\r\n"
+         "*RECEBER NA ENTREGA:* -R$ 7,35\r\n*RECEBIDO EM:* ",
+         "DATA DA VENDA: 05/03/2024 14:30:00\r\nCLIENTE : Casa_do_Pão\r\nPREVISÃO DE ENTREGA : 08/03/2024\r\n"
+         "VALOR DA VENDA : R$ 05,00\r\nRECEBER NA ENTREGA : -7,345\r\nENT. PAGA EM : "},
+        {"payments not read: no reply, the stored answer keeps the delivery amount",
+         {.RealizadaEm = realizada, .Cliente = QStringLiteral("Bom Preço"), .EntregaPrevista = prevista,
+          .Valor = 200, .ReceberNaEntrega = 150, .QuitadoEm = quitada},
+         std::nullopt,
+         "",
+         "DATA DA VENDA: 05/03/2024 14:30:00\r\nCLIENTE : Bom Preço\r\nPREVISÃO DE ENTREGA : 08/03/2024\r\n"
+         "VALOR DA VENDA : R$ 200,00\r\nRECEBER NA ENTREGA : 150\r\nENT. PAGA EM : 08/03/2024 16:45:00"},
+    };
+    for (const auto& c : cases) {
+        const TRespostaVenda resposta = RespostaVenda(brasil, c.Venda, c.Recebimentos);
+        EXPECT_EQ(resposta.Markdown.toStdString(), c.Markdown) << c.Name;
+        EXPECT_EQ(resposta.Resultado.toStdString(), c.Resultado) << c.Name;
+    }
 }
