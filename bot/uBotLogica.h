@@ -8,22 +8,18 @@
 // whose Markdown summary goes back to the sender's private chat. Database failures are shown in a
 // message box, failures around the bot in the console's error box (IBotConsole).
 //
-// Where the program used to go wrong, this class does the sound thing:
+// What a caller can count on:
 // - each message is answered once: the manager raises a chat's last message again when it closes
 //   an idle conversation or takes one out of its queue, and such repeats are ignored;
-// - senders are registered and authorised by their full 64-bit identifier (its decimal text);
-// - values put into the Markdown reply are escaped, the plain-text answer stays as it is;
-// - the branch and the number reach the sale statements as bound parameters, and a missing
-//   branch or a failing lookup is reported in the error box instead of ending the polling;
-// - messages without a sender or written by a bot (the bot's own message that a callback query
-//   carries) are not handled as a staff member's message;
-// - a message whose handling the database refuses for now (out of reach, locked) is kept and
-//   handled again, after the sender's earlier kept ones, when the database answers (the sender's
-//   next message, or TentarPendentes after a poll): its sender gets exactly one answer. A lasting
-//   failure is reported and the message dropped, so it never holds up what follows;
-// - a request-log write refused for now is shown once and kept, then made, in order and with the
-//   time it happened, before the next write of the log, after a poll or when the bot stops; the kept writes are journalled in a file, so a restart of the program makes them too.
-//   A write refused for a lasting reason is reported and dropped.
+// - senders are keyed by their full 64-bit identifier (its decimal text);
+// - messages without a sender or written by a bot are not a staff member's message;
+// - a missing branch or a failing lookup goes to the error box and the request stays open;
+// - a message the database refuses for now (out of reach, locked) is kept and handled again, in
+//   order, when it answers (the sender's next message, or TentarPendentes after a poll); a lasting
+//   failure is reported and the message dropped;
+// - a request-log write refused for now is shown once, kept (journalled in a file, so a restart
+//   makes it too) and made in order with the time it happened; one refused for a lasting reason is
+//   reported and dropped.
 //
 // One handler call runs at a time: the polling thread and the manager's inactivity watcher may
 // raise events together, and both share MyChatId and the database connection.

@@ -12,7 +12,7 @@ TSqlStatement statement(const QString& AText, QList<QPair<QString, QVariant>> AP
     return TSqlStatement{AText, std::move(AParams)};
 }
 
-// --- SQL Server: the historic texts, character for character up to the bound values
+// --- SQL Server: character for character the texts shops' servers know, with bound values
 
 const QString kVendaSqlServer = QStringLiteral(
     "Select Pedido_Realizado_Em, Nome_Cliente,  Entrega_Prevista_Para,  Valor_Pedido,  "

@@ -1,9 +1,8 @@
 #pragma once
-// The statements of the bot logic, one text per engine. The SQL Server texts are the program's
-// historic ones (reaching both databases by three-part names), except that the values which once
-// were written into the sale and payment statements are now bound parameters; the SQLite texts
-// say the same on the embedded engine, where DV_Telegram is the main database and the retail
-// database is attached as M5_Real. Every value is bound by name.
+// The statements of the bot logic, one text per engine. The SQL Server texts are the ones shops'
+// servers have always been sent (both databases reached by three-part names), with every value
+// bound by name; the SQLite texts say the same on the embedded engine, where DV_Telegram is the
+// main database and the retail database is attached as M5_Real.
 #include "uDialect.h"
 
 #include <QDateTime>

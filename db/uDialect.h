@@ -1,6 +1,6 @@
 #pragma once
-// The statements of the database layer, one text per engine. SQL Server texts are the program's
-// historic ones, character for character (the tests hold them); SQLite texts say the same over
+// The statements of the database layer, one text per engine. SQL Server texts are kept character
+// for character as shops' servers know them (the tests hold them); SQLite texts say the same over
 // SQLite's catalogue and bind their values as parameters. Everything else in the layer asks the
 // dialect of its connection for a statement instead of writing SQL of its own.
 #include <QDateTime>

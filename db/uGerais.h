@@ -87,7 +87,7 @@ public:
     // secret. Decript_Senha(Encript_Senha(S)) == S.
     static QString Encript_Senha(const QString& S);
     static QString Decript_Senha(const QString& S);
-    // Kept for callers of the old interface: returns "" and does nothing.
+    // Part of the utility object's interface with nothing to do here: returns "".
     static QString Inserir_Consulta(const QString& Data_Agendado, const QString& Ordem_Paciente,
                                     const QString& Ordem_Profissional, const QString& Retorno,
                                     const QString& Prioridade, const QString& Cortesia,

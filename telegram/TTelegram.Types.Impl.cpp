@@ -127,8 +127,8 @@ TtdLabeledPrice::TtdLabeledPrice(const std::string& ALabel, std::int64_t AAmount
 {
 }
 
-// Escaped, unlike the hand-made text this replaces: a quote or backslash in either text still
-// gives valid JSON, and Command and Description read the texts back.
+// Escaped, so that a quote or backslash in either text still gives valid JSON; Command and
+// Description read the texts back.
 TtdBotCommand::TtdBotCommand(const std::string& ACommand, const std::string& ADescription)
     : TBaseJson("{\"command\":" + tdjson::Quote(ACommand) + ",\"description\":" + tdjson::Quote(ADescription) + "}"),
       FDesc(ADescription), FCMD(ACommand)

@@ -62,8 +62,8 @@ std::string TJsonUtils::WriteArray(const std::vector<TJson>& AElements)
     return text;
 }
 
-// Escaped, unlike the hand-made text this replaces: a quote or backslash in a poll option no longer
-// breaks the request. Empty texts are skipped without leaving a comma behind.
+// Escaped, so that a quote or backslash in a poll option cannot break the request. Empty texts are
+// skipped without leaving a comma behind.
 std::string TJsonUtils::ArrayStringToJString(const std::vector<std::string>& LArray)
 {
     std::string text = "[";
