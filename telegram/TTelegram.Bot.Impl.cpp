@@ -8,6 +8,11 @@
 
 namespace {
 
+// Whether a parameter must be given: a required one left at its default is refused ("Dados
+// obrigatórios não atribuídos"); an optional one at its default is left out of the request.
+constexpr bool kRequired = true;
+constexpr bool kOptional = false;
+
 // The empty values the common pattern gives as defaults.
 const TtdUserLink kNoChat;
 const std::string kNoText;
@@ -18,6 +23,17 @@ const TDateTime kNoDate;
 const IJsonWritable* Markup(const std::shared_ptr<IReplyMarkup>& AMarkup)
 {
     return AMarkup.get();
+}
+
+// The options every send operation ends with, in this order.
+void SendOptions(ItdRequestAPI& ARequest, bool ADisableNotification, std::int64_t AReplyToMessageId,
+                 bool AAllowSendingWithoutReply, bool AProtectContent, const std::shared_ptr<IReplyMarkup>& AReplyMarkup)
+{
+    ARequest.AddParameter("disable_notification", ADisableNotification, false, kOptional)
+        .AddParameter("reply_to_message_id", AReplyToMessageId, kZero, kOptional)
+        .AddParameter("allow_sending_without_reply", AAllowSendingWithoutReply, false, kOptional)
+        .AddParameter("protect_content", AProtectContent, false, kOptional)
+        .AddParameter("reply_markup", Markup(AReplyMarkup), kNoObject, kOptional);
 }
 
 std::string ParseModeText(TtdParseMode AValue)
@@ -325,10 +341,10 @@ std::vector<std::shared_ptr<ItdUpdate>> TTelegramBot::GetUpdates(std::int64_t Of
     // Polled once a second: no Enter/Leave traces.
     std::lock_guard<std::recursive_mutex> lock(FLock);
     FRequest->SetMethod("getUpdates")
-        .AddParameter("offset", Offset, kZero, false)
-        .AddParameter("limit", Limit, std::int64_t{100}, false)
-        .AddParameter("timeout", Timeout, kZero, false)
-        .AddParameter("allowed_updates", TAllowedUpdatesHelper::ToString(AllowedUpdates), std::string("[]"), false);
+        .AddParameter("offset", Offset, kZero, kOptional)
+        .AddParameter("limit", Limit, std::int64_t{100}, kOptional)
+        .AddParameter("timeout", Timeout, kZero, kOptional)
+        .AddParameter("allowed_updates", TAllowedUpdatesHelper::ToString(AllowedUpdates), std::string("[]"), kOptional);
     return GetArrayFromMethod<ItdUpdate>(TBaseJsonClass::Of<TtdUpdate>(), FRequest->Execute());
 }
 
@@ -345,12 +361,12 @@ bool TTelegramBot::SetWebhook(const std::string& Url, std::shared_ptr<TtdFileToS
 {
     return Operation("SetWebhook", [&](ItdRequestAPI& r) {
         r.SetMethod("setWebhook")
-            .AddParameter("url", Url, kNoText, true)
-            .AddParameter("certificate", std::move(Certificate), nullptr, false)
-            .AddParameter("ip_address", IpAddress, kNoText, false)
-            .AddParameter("max_connections", MaxConnections, kZero, false)
-            .AddParameter("allowed_updates", TAllowedUpdatesHelper::ToString(AllowedUpdates), std::string("[]"), false)
-            .AddParameter("drop_pending_updates", DropPendingUpdates, false, false);
+            .AddParameter("url", Url, kNoText, kRequired)
+            .AddParameter("certificate", std::move(Certificate), nullptr, kOptional)
+            .AddParameter("ip_address", IpAddress, kNoText, kOptional)
+            .AddParameter("max_connections", MaxConnections, kZero, kOptional)
+            .AddParameter("allowed_updates", TAllowedUpdatesHelper::ToString(AllowedUpdates), std::string("[]"), kOptional)
+            .AddParameter("drop_pending_updates", DropPendingUpdates, false, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -358,7 +374,7 @@ bool TTelegramBot::SetWebhook(const std::string& Url, std::shared_ptr<TtdFileToS
 bool TTelegramBot::DeleteWebhook(bool DropPendingUpdates)
 {
     return Operation("DeleteWebhook", [&](ItdRequestAPI& r) {
-        r.SetMethod("deleteWebhook").AddParameter("drop_pending_updates", DropPendingUpdates, false, false);
+        r.SetMethod("deleteWebhook").AddParameter("drop_pending_updates", DropPendingUpdates, false, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -391,15 +407,15 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendMessage(const TtdUserLink& ChatId,
     return Operation("SendMessage", [&](ItdRequestAPI& r) {
         // The two Booleans whose default is their own negation are always sent.
         r.SetMethod("sendMessage")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("text", Text, kNoText, true)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("disable_web_page_preview", DisableWebPagePreview, !DisableWebPagePreview, false)
-            .AddParameter("disable_notification", DisableNotification, !DisableNotification, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("text", Text, kNoText, kRequired)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional)
+            .AddParameter("disable_web_page_preview", DisableWebPagePreview, !DisableWebPagePreview, kOptional)
+            .AddParameter("disable_notification", DisableNotification, !DisableNotification, kOptional)
+            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, kOptional)
+            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, kOptional)
+            .AddParameter("protect_content", ProtectContent, false, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -410,11 +426,11 @@ std::shared_ptr<ItdMessage> TTelegramBot::ForwardMessage(const TtdUserLink& Chat
 {
     return Operation("ForwardMessage", [&](ItdRequestAPI& r) {
         r.SetMethod("forwardMessage")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("from_chat_id", FromChatId, kNoChat, true)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("message_id", MessageId, kZero, false)
-            .AddParameter("protect_content", ProtectContent, false, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("from_chat_id", FromChatId, kNoChat, kRequired)
+            .AddParameter("disable_notification", DisableNotification, false, kOptional)
+            .AddParameter("message_id", MessageId, kZero, kOptional)
+            .AddParameter("protect_content", ProtectContent, false, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -427,15 +443,11 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendPhoto(const TtdUserLink& ChatId, s
 {
     return Operation("SendPhoto", [&](ItdRequestAPI& r) {
         r.SetMethod("sendPhoto")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("photo", std::move(Photo), nullptr, true)
-            .AddParameter("caption", Caption, kNoText, false)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("photo", std::move(Photo), nullptr, kRequired)
+            .AddParameter("caption", Caption, kNoText, kOptional)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -449,17 +461,13 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendAudio(const TtdUserLink& ChatId, s
 {
     return Operation("SendAudio", [&](ItdRequestAPI& r) {
         r.SetMethod("sendAudio")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("audio", std::move(Audio), nullptr, true)
-            .AddParameter("duration", Duration, kZero, false)
-            .AddParameter("performer", Performer, kNoText, false)
-            .AddParameter("caption", Caption, kNoText, false)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("audio", std::move(Audio), nullptr, kRequired)
+            .AddParameter("duration", Duration, kZero, kOptional)
+            .AddParameter("performer", Performer, kNoText, kOptional)
+            .AddParameter("caption", Caption, kNoText, kOptional)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -472,17 +480,13 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendDocument(
 {
     return Operation("SendDocument", [&](ItdRequestAPI& r) {
         r.SetMethod("sendDocument")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("document", std::move(Document), nullptr, true)
-            .AddParameter("caption", Caption, kNoText, false)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("caption_entities", TJsonUtils::ArrayToJString(CaptionEntities), std::string("[]"), false)
-            .AddParameter("disable_content_type_detection", DisableContentTypeDetection, false, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("document", std::move(Document), nullptr, kRequired)
+            .AddParameter("caption", Caption, kNoText, kOptional)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional)
+            .AddParameter("caption_entities", TJsonUtils::ArrayToJString(CaptionEntities), std::string("[]"), kOptional)
+            .AddParameter("disable_content_type_detection", DisableContentTypeDetection, false, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -496,19 +500,15 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendVideo(const TtdUserLink& ChatId, s
 {
     return Operation("SendVideo", [&](ItdRequestAPI& r) {
         r.SetMethod("sendVideo")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("video", std::move(Video), nullptr, true)
-            .AddParameter("duration", Duration, kZero, false)
-            .AddParameter("width", Width, kZero, false)
-            .AddParameter("height", Height, kZero, false)
-            .AddParameter("caption", Caption, kNoText, false)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("supports_streaming", SupportsStreaming, false, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("video", std::move(Video), nullptr, kRequired)
+            .AddParameter("duration", Duration, kZero, kOptional)
+            .AddParameter("width", Width, kZero, kOptional)
+            .AddParameter("height", Height, kZero, kOptional)
+            .AddParameter("caption", Caption, kNoText, kOptional)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional)
+            .AddParameter("supports_streaming", SupportsStreaming, false, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -522,19 +522,15 @@ TTelegramBot::SendAnimation(const TtdUserLink& ChatId, std::shared_ptr<TtdFileTo
 {
     return Operation("SendAnimation", [&](ItdRequestAPI& r) {
         r.SetMethod("sendAnimation")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("animation", std::move(Animation), nullptr, true)
-            .AddParameter("duration", Duration, kZero, false)
-            .AddParameter("width", Width, kZero, false)
-            .AddParameter("height", Height, kZero, false)
-            .AddParameter("thumb", std::move(Thumb), nullptr, true)
-            .AddParameter("caption", Caption, kNoText, false)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("animation", std::move(Animation), nullptr, kRequired)
+            .AddParameter("duration", Duration, kZero, kOptional)
+            .AddParameter("width", Width, kZero, kOptional)
+            .AddParameter("height", Height, kZero, kOptional)
+            .AddParameter("thumb", std::move(Thumb), nullptr, kRequired)
+            .AddParameter("caption", Caption, kNoText, kOptional)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -547,16 +543,12 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendVoice(const TtdUserLink& ChatId, s
 {
     return Operation("SendVoice", [&](ItdRequestAPI& r) {
         r.SetMethod("sendVoice")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("voice", std::move(Voice), nullptr, true)
-            .AddParameter("duration", Duration, kZero, false)
-            .AddParameter("caption", Caption, kNoText, false)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("voice", std::move(Voice), nullptr, kRequired)
+            .AddParameter("duration", Duration, kZero, kOptional)
+            .AddParameter("caption", Caption, kNoText, kOptional)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -569,15 +561,11 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendVideoNote(const TtdUserLink& ChatI
 {
     return Operation("SendVideoNote", [&](ItdRequestAPI& r) {
         r.SetMethod("sendVideoNote")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("video_note", std::move(VideoNote), nullptr, true)
-            .AddParameter("duration", Duration, kZero, false)
-            .AddParameter("length", Length, kZero, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("video_note", std::move(VideoNote), nullptr, kRequired)
+            .AddParameter("duration", Duration, kZero, kOptional)
+            .AddParameter("length", Length, kZero, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -591,19 +579,19 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendLocation(const TtdUserLink& ChatId
         const float latitude = Location ? Location->GetLatitude() : 0.0f;
         const float longitude = Location ? Location->GetLongitude() : 0.0f;
         r.SetMethod("sendLocation")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("latitude", latitude, 0.0f, true)
-            .AddParameter("longitude", longitude, 0.0f, true)
-            .AddParameter("live_period", std::int64_t{Location ? Location->GetLivePeriod() : 0}, kZero, false)
-            .AddParameter("horizontal_accuracy", Location ? Location->GetHorizontalAccuracy() : 0.0f, 0.0f, false)
-            .AddParameter("heading", std::int64_t{Location ? Location->GetHeading() : 0}, kZero, false)
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("latitude", latitude, 0.0f, kRequired)
+            .AddParameter("longitude", longitude, 0.0f, kRequired)
+            .AddParameter("live_period", std::int64_t{Location ? Location->GetLivePeriod() : 0}, kZero, kOptional)
+            .AddParameter("horizontal_accuracy", Location ? Location->GetHorizontalAccuracy() : 0.0f, 0.0f, kOptional)
+            .AddParameter("heading", std::int64_t{Location ? Location->GetHeading() : 0}, kZero, kOptional)
             .AddParameter("proximity_alert_radius", std::int64_t{Location ? Location->GetProximityAlertRadius() : 0},
-                          kZero, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false)
-            .AddParameter("protect_content", ProtectContent, false, false);
+                          kZero, kOptional)
+            .AddParameter("disable_notification", DisableNotification, false, kOptional)
+            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, kOptional)
+            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional)
+            .AddParameter("protect_content", ProtectContent, false, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -614,18 +602,18 @@ static void AddVenue(ItdRequestAPI& r, const TtdUserLink& ChatId, const ItdVenue
                      bool AllowSendingWithoutReply, bool ProtectContent, const IJsonWritable* ReplyMarkup)
 {
     r.SetMethod("sendVenue")
-        .AddParameter("chat_id", ChatId, kNoChat, true)
-        .AddParameter("latitude", ALatitude, 0.0f, true)
-        .AddParameter("longitude", ALongitude, 0.0f, true)
-        .AddParameter("title", Venue ? Venue->Title() : kNoText, kNoText, true)
-        .AddParameter("address", Venue ? Venue->Address() : kNoText, kNoText, true)
-        .AddParameter("foursquare_id", Venue ? Venue->FoursquareId() : kNoText, kNoText, false)
-        .AddParameter("foursquare_type", Venue ? Venue->FoursquareType() : kNoText, kNoText, false)
-        .AddParameter("disable_notification", DisableNotification, false, false)
-        .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-        .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-        .AddParameter("protect_content", ProtectContent, false, false)
-        .AddParameter("reply_markup", ReplyMarkup, kNoObject, false);
+        .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+        .AddParameter("latitude", ALatitude, 0.0f, kRequired)
+        .AddParameter("longitude", ALongitude, 0.0f, kRequired)
+        .AddParameter("title", Venue ? Venue->Title() : kNoText, kNoText, kRequired)
+        .AddParameter("address", Venue ? Venue->Address() : kNoText, kNoText, kRequired)
+        .AddParameter("foursquare_id", Venue ? Venue->FoursquareId() : kNoText, kNoText, kOptional)
+        .AddParameter("foursquare_type", Venue ? Venue->FoursquareType() : kNoText, kNoText, kOptional)
+        .AddParameter("disable_notification", DisableNotification, false, kOptional)
+        .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, kOptional)
+        .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, kOptional)
+        .AddParameter("protect_content", ProtectContent, false, kOptional)
+        .AddParameter("reply_markup", ReplyMarkup, kNoObject, kOptional);
 }
 
 std::shared_ptr<ItdMessage> TTelegramBot::SendVenue(const TtdUserLink& ChatId, std::shared_ptr<ItdVenue> Venue,
@@ -662,15 +650,11 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendContact(const TtdUserLink& ChatId,
 {
     return Operation("SendContact", [&](ItdRequestAPI& r) {
         r.SetMethod("sendContact")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("phone_number", Contact ? Contact->PhoneNumber() : kNoText, kNoText, true)
-            .AddParameter("first_name", Contact ? Contact->FirstName() : kNoText, kNoText, true)
-            .AddParameter("last_name", Contact ? Contact->LastName() : kNoText, kNoText, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("phone_number", Contact ? Contact->PhoneNumber() : kNoText, kNoText, kRequired)
+            .AddParameter("first_name", Contact ? Contact->FirstName() : kNoText, kNoText, kRequired)
+            .AddParameter("last_name", Contact ? Contact->LastName() : kNoText, kNoText, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -684,23 +668,19 @@ TTelegramBot::SendPoll(const TtdUserLink& ChatId, const std::string& Question, c
 {
     return Operation("SendPoll", [&](ItdRequestAPI& r) {
         r.SetMethod("sendPoll")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("question", Question, kNoText, true)
-            .AddParameter("options", TJsonUtils::ArrayStringToJString(Options), std::string("[]"), true)
-            .AddParameter("is_anonymous", IsAnonymous, true, false)
-            .AddParameter("type", TSendPollHelper::ToString(Type), std::string("regular"), false)
-            .AddParameter("allows_multiple_answers", AllowsMultipleAnswers, false, false)
-            .AddParameter("correct_option_id", CorrectOptionId, kZero, false)
-            .AddParameter("explanation", Explanation, kNoText, false)
-            .AddParameter("explanation_parse_mode", ParseModeText(ExplanationParseMode), kNoText, false)
-            .AddParameter("open_period", OpenPeriod, kZero, false)
-            .AddParameter("close_date", CloseDate, kNoDate, false)
-            .AddParameter("is_closed", IsClosed, false, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("question", Question, kNoText, kRequired)
+            .AddParameter("options", TJsonUtils::ArrayStringToJString(Options), std::string("[]"), kRequired)
+            .AddParameter("is_anonymous", IsAnonymous, true, kOptional)
+            .AddParameter("type", TSendPollHelper::ToString(Type), std::string("regular"), kOptional)
+            .AddParameter("allows_multiple_answers", AllowsMultipleAnswers, false, kOptional)
+            .AddParameter("correct_option_id", CorrectOptionId, kZero, kOptional)
+            .AddParameter("explanation", Explanation, kNoText, kOptional)
+            .AddParameter("explanation_parse_mode", ParseModeText(ExplanationParseMode), kNoText, kOptional)
+            .AddParameter("open_period", OpenPeriod, kZero, kOptional)
+            .AddParameter("close_date", CloseDate, kNoDate, kOptional)
+            .AddParameter("is_closed", IsClosed, false, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -713,13 +693,9 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendDice(const TtdUserLink& ChatId, Tt
     return Operation("SendDice", [&](ItdRequestAPI& r) {
         // The emoji is always sent, the first one included.
         r.SetMethod("sendDice")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddRawField("emoji", TSendDiceHelper::ToString(Emoji))
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddRawField("emoji", TSendDiceHelper::ToString(Emoji));
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -728,8 +704,8 @@ bool TTelegramBot::SendChatAction(const TtdUserLink& ChatId, TtdSendChatAction A
 {
     return Operation("SendChatAction", [&](ItdRequestAPI& r) {
         r.SetMethod("sendChatAction")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("action", TSendChatActionHelper::ToJsonString(Action), kNoText, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("action", TSendChatActionHelper::ToJsonString(Action), kNoText, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -741,12 +717,12 @@ TTelegramBot::sendMediaGroup(const TtdUserLink& ChatId, const std::vector<std::s
 {
     return Operation("sendMediaGroup", [&](ItdRequestAPI& r) {
         r.SetMethod("sendMediaGroup")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("media", TJsonUtils::ArrayToJString(Media), std::string("[]"), true)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("media", TJsonUtils::ArrayToJString(Media), std::string("[]"), kRequired)
+            .AddParameter("disable_notification", DisableNotification, false, kOptional)
+            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, kOptional)
+            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, kOptional)
+            .AddParameter("protect_content", ProtectContent, false, kOptional);
         // Each local file or stream goes as a part named as the item's "attach://<name>" says.
         for (const auto& item : Media) {
             const TtdFileToSend* file = item ? item->GetFileToSend().get() : nullptr;
@@ -773,9 +749,9 @@ std::shared_ptr<ItdUserProfilePhotos> TTelegramBot::GetUserProfilePhotos(const T
 {
     return Operation("GetUserProfilePhotos", [&](ItdRequestAPI& r) {
         r.SetMethod("getUserProfilePhotos")
-            .AddParameter("user_id", UserId, kNoChat, true)
-            .AddParameter("offset", Offset, kZero, true)
-            .AddParameter("limit", Limit, std::int64_t{100}, false);
+            .AddParameter("user_id", UserId, kNoChat, kRequired)
+            .AddParameter("offset", Offset, kZero, kRequired)
+            .AddParameter("limit", Limit, std::int64_t{100}, kOptional);
         return ReadRecord<TtdUserProfilePhotos, ItdUserProfilePhotos>(r.Execute());
     });
 }
@@ -783,7 +759,7 @@ std::shared_ptr<ItdUserProfilePhotos> TTelegramBot::GetUserProfilePhotos(const T
 std::shared_ptr<ItdFile> TTelegramBot::GetFile(const std::string& FileId)
 {
     return Operation("GetFile", [&](ItdRequestAPI& r) {
-        r.SetMethod("getFile").AddParameter("file_id", FileId, kNoText, true);
+        r.SetMethod("getFile").AddParameter("file_id", FileId, kNoText, kRequired);
         return ReadFile(r.Execute(), GetFileUrlBase());
     });
 }
@@ -793,10 +769,10 @@ bool TTelegramBot::banChatMember(const TtdUserLink& ChatId, std::int64_t UserId,
 {
     return Operation("banChatMember", [&](ItdRequestAPI& r) {
         r.SetMethod("banChatMember")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("until_date", UntilDate, kNoDate, false)
-            .AddParameter("revoke_messages", RevokeMessages, false, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("until_date", UntilDate, kNoDate, kOptional)
+            .AddParameter("revoke_messages", RevokeMessages, false, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -805,9 +781,9 @@ bool TTelegramBot::UnbanChatMember(const TtdUserLink& ChatId, std::int64_t UserI
 {
     return Operation("UnbanChatMember", [&](ItdRequestAPI& r) {
         r.SetMethod("unbanChatMember")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("only_if_banned", OnlyIfBanned, false, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("only_if_banned", OnlyIfBanned, false, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -815,7 +791,7 @@ bool TTelegramBot::UnbanChatMember(const TtdUserLink& ChatId, std::int64_t UserI
 bool TTelegramBot::LeaveChat(const TtdUserLink& ChatId)
 {
     return Operation("LeaveChat", [&](ItdRequestAPI& r) {
-        r.SetMethod("leaveChat").AddParameter("chat_id", ChatId, kNoChat, true);
+        r.SetMethod("leaveChat").AddParameter("chat_id", ChatId, kNoChat, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -823,7 +799,7 @@ bool TTelegramBot::LeaveChat(const TtdUserLink& ChatId)
 std::shared_ptr<ItdChat> TTelegramBot::GetChat(const TtdUserLink& ChatId)
 {
     return Operation("GetChat", [&](ItdRequestAPI& r) {
-        r.SetMethod("getChat").AddParameter("chat_id", ChatId, kNoChat, true);
+        r.SetMethod("getChat").AddParameter("chat_id", ChatId, kNoChat, kRequired);
         return ReadRecord<TtdChat, ItdChat>(r.Execute());
     });
 }
@@ -831,7 +807,7 @@ std::shared_ptr<ItdChat> TTelegramBot::GetChat(const TtdUserLink& ChatId)
 std::vector<std::shared_ptr<ItdChatMember>> TTelegramBot::GetChatAdministrators(const TtdUserLink& ChatId)
 {
     return Operation("GetChatAdministrators", [&](ItdRequestAPI& r) {
-        r.SetMethod("getChatAdministrators").AddParameter("chat_id", ChatId, kNoChat, true);
+        r.SetMethod("getChatAdministrators").AddParameter("chat_id", ChatId, kNoChat, kRequired);
         return GetArrayFromMethod<ItdChatMember>(TBaseJsonClass::Of<TtdChatMember>(), r.Execute());
     });
 }
@@ -839,7 +815,7 @@ std::vector<std::shared_ptr<ItdChatMember>> TTelegramBot::GetChatAdministrators(
 std::int64_t TTelegramBot::GetChatMemberCount(const TtdUserLink& ChatId)
 {
     return Operation("GetChatMemberCount", [&](ItdRequestAPI& r) {
-        r.SetMethod("getChatMemberCount").AddParameter("chat_id", ChatId, kNoChat, true);
+        r.SetMethod("getChatMemberCount").AddParameter("chat_id", ChatId, kNoChat, kRequired);
         std::int64_t count = 0;
         const auto parsed = tdjson::TryParse(r.Execute());
         if (!parsed || !tdjson::ToInt64(*parsed, count))
@@ -852,8 +828,8 @@ std::shared_ptr<ItdChatMember> TTelegramBot::GetChatMember(const TtdUserLink& Ch
 {
     return Operation("GetChatMember", [&](ItdRequestAPI& r) {
         r.SetMethod("getChatMember")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("user_id", UserId, kZero, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("user_id", UserId, kZero, kRequired);
         return ReadRecord<TtdChatMember, ItdChatMember>(r.Execute());
     });
 }
@@ -863,11 +839,11 @@ bool TTelegramBot::AnswerCallbackQuery(const std::string& CallbackQueryId, const
 {
     return Operation("AnswerCallbackQuery", [&](ItdRequestAPI& r) {
         r.SetMethod("answerCallbackQuery")
-            .AddParameter("callback_query_id", CallbackQueryId, kNoText, true)
-            .AddParameter("text", Text, kNoText, true)
-            .AddParameter("show_alert", ShowAlert, false, false)
-            .AddParameter("url", Url, kNoText, false)
-            .AddParameter("cache_time", CacheTime, kZero, false);
+            .AddParameter("callback_query_id", CallbackQueryId, kNoText, kRequired)
+            .AddParameter("text", Text, kNoText, kRequired)
+            .AddParameter("show_alert", ShowAlert, false, kOptional)
+            .AddParameter("url", Url, kNoText, kOptional)
+            .AddParameter("cache_time", CacheTime, kZero, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -883,9 +859,9 @@ bool TTelegramBot::SetMyCommands(const std::vector<std::shared_ptr<TtdBotCommand
         const std::string commands = TJsonUtils::ArrayCommandsToJString(Command);
         // No scope writes "{}", so the scope is always sent, the default one included.
         r.SetMethod("setMyCommands")
-            .AddParameter("commands", commands, std::string("[]"), true)
-            .AddParameter("scope", TtdBotCommandScopeHelper::ToJsonObject(scope), std::string("{}"), false)
-            .AddParameter("language_code", language_code, kNoText, false);
+            .AddParameter("commands", commands, std::string("[]"), kRequired)
+            .AddParameter("scope", TtdBotCommandScopeHelper::ToJsonObject(scope), std::string("{}"), kOptional)
+            .AddParameter("language_code", language_code, kNoText, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -896,8 +872,8 @@ std::vector<std::shared_ptr<ItdBotCommand>> TTelegramBot::GetMyCommands(TtdBotCo
     return Operation("GetMyCommands", [&](ItdRequestAPI& r) {
         r.SetMethod("getMyCommands")
             .AddParameter("scope", TtdBotCommandScopeHelper::ToJsonObject(scope),
-                          TtdBotCommandScopeHelper::ToJsonObject(TtdBotCommandScope::BotCommandScopeDefault), false)
-            .AddParameter("language_code", language_code, kNoText, false);
+                          TtdBotCommandScopeHelper::ToJsonObject(TtdBotCommandScope::BotCommandScopeDefault), kOptional)
+            .AddParameter("language_code", language_code, kNoText, kOptional);
         return GetArrayFromMethod<ItdBotCommand>(TBaseJsonClass::Of<TtdBotCommand>(), r.Execute());
     });
 }
@@ -907,8 +883,8 @@ bool TTelegramBot::DeleteMyCommands(TtdBotCommandScope scope, const std::string&
     return Operation("DeleteMyCommands", [&](ItdRequestAPI& r) {
         r.SetMethod("deleteMyCommands")
             .AddParameter("scope", TtdBotCommandScopeHelper::ToJsonObject(scope),
-                          TtdBotCommandScopeHelper::ToJsonObject(TtdBotCommandScope::BotCommandScopeDefault), false)
-            .AddParameter("language_code", language_code, kNoText, false);
+                          TtdBotCommandScopeHelper::ToJsonObject(TtdBotCommandScope::BotCommandScopeDefault), kOptional)
+            .AddParameter("language_code", language_code, kNoText, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -939,12 +915,12 @@ std::shared_ptr<ItdMessage> TTelegramBot::EditMessageText(const TtdUserLink& Cha
 {
     return Operation("EditMessageText", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageText")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, true)
-            .AddParameter("text", Text, kNoText, true)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("disable_web_page_preview", DisableWebPagePreview, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired)
+            .AddParameter("text", Text, kNoText, kRequired)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional)
+            .AddParameter("disable_web_page_preview", DisableWebPagePreview, false, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -955,11 +931,11 @@ std::shared_ptr<ItdMessage> TTelegramBot::EditMessageText(const std::string& Inl
 {
     return Operation("EditMessageText", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageText")
-            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, true)
-            .AddParameter("text", Text, kNoText, true)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("disable_web_page_preview", DisableWebPagePreview, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, kRequired)
+            .AddParameter("text", Text, kNoText, kRequired)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional)
+            .AddParameter("disable_web_page_preview", DisableWebPagePreview, false, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -969,11 +945,11 @@ bool TTelegramBot::EditMessageCaption(const TtdUserLink& ChatId, std::int64_t Me
 {
     return Operation("EditMessageCaption", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageCaption")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, true)
-            .AddParameter("caption", Caption, kNoText, true)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired)
+            .AddParameter("caption", Caption, kNoText, kRequired)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return EditDone(r.Execute());
     });
 }
@@ -983,10 +959,10 @@ bool TTelegramBot::EditMessageCaption(const std::string& InlineMessageId, const 
 {
     return Operation("EditMessageCaption", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageCaption")
-            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, true)
-            .AddParameter("caption", Caption, kNoText, true)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, kRequired)
+            .AddParameter("caption", Caption, kNoText, kRequired)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return EditDone(r.Execute());
     });
 }
@@ -997,10 +973,10 @@ std::shared_ptr<ItdMessage> TTelegramBot::EditMessageMedia(const TtdUserLink& Ch
 {
     return Operation("EditMessageMedia", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageMedia")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, true)
-            .AddParameter("media", Media ? Media->GetFileToSend() : nullptr, nullptr, true)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired)
+            .AddParameter("media", Media ? Media->GetFileToSend() : nullptr, nullptr, kRequired)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -1011,9 +987,9 @@ std::shared_ptr<ItdMessage> TTelegramBot::EditMessageMedia(const std::string& In
 {
     return Operation("EditMessageMedia", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageMedia")
-            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, true)
-            .AddParameter("media", Media ? Media->GetFileToSend() : nullptr, nullptr, true)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, kRequired)
+            .AddParameter("media", Media ? Media->GetFileToSend() : nullptr, nullptr, kRequired)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -1024,11 +1000,11 @@ bool TTelegramBot::editMessageLiveLocation(const TtdUserLink& ChatId, std::int64
 {
     return Operation("editMessageLiveLocation", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageLiveLocation")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, true)
-            .AddParameter("latitude", Location ? Location->GetLatitude() : 0.0f, 0.0f, true)
-            .AddParameter("longitude", Location ? Location->GetLongitude() : 0.0f, 0.0f, true)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired)
+            .AddParameter("latitude", Location ? Location->GetLatitude() : 0.0f, 0.0f, kRequired)
+            .AddParameter("longitude", Location ? Location->GetLongitude() : 0.0f, 0.0f, kRequired)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return EditDone(r.Execute());
     });
 }
@@ -1038,10 +1014,10 @@ bool TTelegramBot::editMessageLiveLocation(const std::string& InlineMessageId, s
 {
     return Operation("editMessageLiveLocation", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageLiveLocation")
-            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, true)
-            .AddParameter("latitude", Location ? Location->GetLatitude() : 0.0f, 0.0f, false)
-            .AddParameter("longitude", Location ? Location->GetLongitude() : 0.0f, 0.0f, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, kRequired)
+            .AddParameter("latitude", Location ? Location->GetLatitude() : 0.0f, 0.0f, kOptional)
+            .AddParameter("longitude", Location ? Location->GetLongitude() : 0.0f, 0.0f, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return EditDone(r.Execute());
     });
 }
@@ -1051,9 +1027,9 @@ bool TTelegramBot::stopMessageLiveLocation(const TtdUserLink& ChatId, std::int64
 {
     return Operation("stopMessageLiveLocation", [&](ItdRequestAPI& r) {
         r.SetMethod("stopMessageLiveLocation")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, true)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return EditDone(r.Execute());
     });
 }
@@ -1063,8 +1039,8 @@ bool TTelegramBot::stopMessageLiveLocation(const std::string& InlineMessageId,
 {
     return Operation("stopMessageLiveLocation", [&](ItdRequestAPI& r) {
         r.SetMethod("stopMessageLiveLocation")
-            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, true)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, kRequired)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return EditDone(r.Execute());
     });
 }
@@ -1074,9 +1050,9 @@ std::shared_ptr<ItdMessage> TTelegramBot::EditMessageReplyMarkup(const TtdUserLi
 {
     return Operation("EditMessageReplyMarkup", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageReplyMarkup")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, true)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -1086,8 +1062,8 @@ std::shared_ptr<ItdMessage> TTelegramBot::EditMessageReplyMarkup(const std::stri
 {
     return Operation("EditMessageReplyMarkup", [&](ItdRequestAPI& r) {
         r.SetMethod("editMessageReplyMarkup")
-            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, true)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, kRequired)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -1096,8 +1072,8 @@ bool TTelegramBot::DeleteMessage(const TtdUserLink& ChatId, std::int64_t Message
 {
     return Operation("DeleteMessage", [&](ItdRequestAPI& r) {
         r.SetMethod("deleteMessage")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1111,13 +1087,13 @@ std::shared_ptr<ItdChatInviteLink> TTelegramBot::createChatInviteLink(const TtdU
 {
     return Operation("createChatInviteLink", [&](ItdRequestAPI& r) {
         r.SetMethod("createChatInviteLink")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("name", Name, kNoText, false)
-            .AddParameter("expire_date", ExpireDate, kNoDate, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("name", Name, kNoText, kOptional)
+            .AddParameter("expire_date", ExpireDate, kNoDate, kOptional);
         // A link that asks for approval has no member limit.
         if (!CreatesJoinRequest)
-            r.AddParameter("member_limit", MemberLimit, kZero, false);
-        r.AddParameter("creates_join_request", CreatesJoinRequest, false, false);
+            r.AddParameter("member_limit", MemberLimit, kZero, kOptional);
+        r.AddParameter("creates_join_request", CreatesJoinRequest, false, kOptional);
         return ReadRecord<TtdChatInviteLink, ItdChatInviteLink>(r.Execute());
     });
 }
@@ -1129,12 +1105,12 @@ std::shared_ptr<ItdChatInviteLink> TTelegramBot::editChatInviteLink(const TtdUse
 {
     return Operation("editChatInviteLink", [&](ItdRequestAPI& r) {
         r.SetMethod("editChatInviteLink")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("expire_date", ExpireDate, kNoDate, false)
-            .AddParameter("invite_link", InviteLink, kNoText, false)
-            .AddParameter("name", Name, kNoText, false)
-            .AddParameter("member_limit", MemberLimit, kZero, false)
-            .AddParameter("creates_join_request", CreatesJoinRequest, false, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("expire_date", ExpireDate, kNoDate, kOptional)
+            .AddParameter("invite_link", InviteLink, kNoText, kOptional)
+            .AddParameter("name", Name, kNoText, kOptional)
+            .AddParameter("member_limit", MemberLimit, kZero, kOptional)
+            .AddParameter("creates_join_request", CreatesJoinRequest, false, kOptional);
         return ReadRecord<TtdChatInviteLink, ItdChatInviteLink>(r.Execute());
     });
 }
@@ -1144,8 +1120,8 @@ std::shared_ptr<ItdChatInviteLink> TTelegramBot::revokeChatInviteLink(const TtdU
 {
     return Operation("revokeChatInviteLink", [&](ItdRequestAPI& r) {
         r.SetMethod("revokeChatInviteLink")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("invite_link", InviteLink, kNoText, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("invite_link", InviteLink, kNoText, kOptional);
         return ReadRecord<TtdChatInviteLink, ItdChatInviteLink>(r.Execute());
     });
 }
@@ -1154,8 +1130,8 @@ bool TTelegramBot::approveChatJoinRequest(const TtdUserLink& ChatId, const TtdUs
 {
     return Operation("approveChatJoinRequest", [&](ItdRequestAPI& r) {
         r.SetMethod("approveChatJoinRequest")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("user_id", UserId, kNoChat, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("user_id", UserId, kNoChat, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1164,8 +1140,8 @@ bool TTelegramBot::declineChatJoinRequest(const TtdUserLink& ChatId, const TtdUs
 {
     return Operation("declineChatJoinRequest", [&](ItdRequestAPI& r) {
         r.SetMethod("declineChatJoinRequest")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("user_id", UserId, kNoChat, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("user_id", UserId, kNoChat, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1180,13 +1156,13 @@ bool TTelegramBot::AnswerInlineQuery(const std::string& InlineQueryId,
 {
     return Operation("AnswerInlineQuery", [&](ItdRequestAPI& r) {
         r.SetMethod("answerInlineQuery")
-            .AddParameter("inline_query_id", InlineQueryId, kNoText, true)
-            .AddParameter("results", TJsonUtils::ArrayToJString(Results), std::string("[]"), true)
-            .AddParameter("cache_time", CacheTime, kZero, false)
-            .AddParameter("is_personal", IsPersonal, false, false)
-            .AddParameter("next_offset", NextOffset, kNoText, false)
-            .AddParameter("switch_pm_text", SwitchPmText, kNoText, false)
-            .AddParameter("switch_pm_parameter", SwitchPmParameter, kNoText, false);
+            .AddParameter("inline_query_id", InlineQueryId, kNoText, kRequired)
+            .AddParameter("results", TJsonUtils::ArrayToJString(Results), std::string("[]"), kRequired)
+            .AddParameter("cache_time", CacheTime, kZero, kOptional)
+            .AddParameter("is_personal", IsPersonal, false, kOptional)
+            .AddParameter("next_offset", NextOffset, kNoText, kOptional)
+            .AddParameter("switch_pm_text", SwitchPmText, kNoText, kOptional)
+            .AddParameter("switch_pm_parameter", SwitchPmParameter, kNoText, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1205,33 +1181,33 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendInvoice(
     static const std::string kNoPrices = R"([{"label":"null","amount":0}])";
     return Operation("SendInvoice", [&](ItdRequestAPI& r) {
         r.SetMethod("sendInvoice")
-            .AddParameter("chat_id", ChatId, kZero, true)
-            .AddParameter("title", Title, kNoText, true)
-            .AddParameter("description", Description, kNoText, true)
-            .AddParameter("payload", Payload, kNoText, true)
-            .AddParameter("provider_token", ProviderToken, kNoText, true)
-            .AddParameter("start_parameter", StartParameter, kNoText, false)
-            .AddParameter("currency", Currency, kNoText, true)
-            .AddParameter("prices", TJsonUtils::ArrayToJString(Prices), kNoPrices, true)
-            .AddParameter("max_tip_amount", MaxTipAmount, kZero, false)
+            .AddParameter("chat_id", ChatId, kZero, kRequired)
+            .AddParameter("title", Title, kNoText, kRequired)
+            .AddParameter("description", Description, kNoText, kRequired)
+            .AddParameter("payload", Payload, kNoText, kRequired)
+            .AddParameter("provider_token", ProviderToken, kNoText, kRequired)
+            .AddParameter("start_parameter", StartParameter, kNoText, kOptional)
+            .AddParameter("currency", Currency, kNoText, kRequired)
+            .AddParameter("prices", TJsonUtils::ArrayToJString(Prices), kNoPrices, kRequired)
+            .AddParameter("max_tip_amount", MaxTipAmount, kZero, kOptional)
             .AddParameter("suggested_tip_amounts", TJsonUtils::ArrayIntToJString(SuggestedTipAmounts),
-                          std::string("[]"), false)
-            .AddParameter("provider_data", ProviderData, kNoText, false)
-            .AddParameter("photo_url", PhotoUrl, kNoText, false)
-            .AddParameter("photo_size", PhotoSize, kZero, false)
-            .AddParameter("photo_width", PhotoWidth, kZero, false)
-            .AddParameter("photo_height", PhotoHeight, kZero, false)
-            .AddParameter("need_name", NeedName, false, false)
-            .AddParameter("need_phone_number", NeedPhoneNumber, false, false)
-            .AddParameter("need_email", NeedEmail, false, false)
-            .AddParameter("need_shipping_address", NeedShippingAddress, false, false)
-            .AddParameter("send_phone_number_to_provider", SendPhoneNumberToProvider, false, false)
-            .AddParameter("send_email_to_provider", SendEmailToProvider, false, false)
-            .AddParameter("is_flexible", IsFlexible, false, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+                          std::string("[]"), kOptional)
+            .AddParameter("provider_data", ProviderData, kNoText, kOptional)
+            .AddParameter("photo_url", PhotoUrl, kNoText, kOptional)
+            .AddParameter("photo_size", PhotoSize, kZero, kOptional)
+            .AddParameter("photo_width", PhotoWidth, kZero, kOptional)
+            .AddParameter("photo_height", PhotoHeight, kZero, kOptional)
+            .AddParameter("need_name", NeedName, false, kOptional)
+            .AddParameter("need_phone_number", NeedPhoneNumber, false, kOptional)
+            .AddParameter("need_email", NeedEmail, false, kOptional)
+            .AddParameter("need_shipping_address", NeedShippingAddress, false, kOptional)
+            .AddParameter("send_phone_number_to_provider", SendPhoneNumberToProvider, false, kOptional)
+            .AddParameter("send_email_to_provider", SendEmailToProvider, false, kOptional)
+            .AddParameter("is_flexible", IsFlexible, false, kOptional)
+            .AddParameter("disable_notification", DisableNotification, false, kOptional)
+            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, kOptional)
+            .AddParameter("protect_content", ProtectContent, false, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -1241,9 +1217,9 @@ bool TTelegramBot::AnswerShippingQueryGood(const std::string& ShippingQueryId,
 {
     return Operation("AnswerShippingQueryGood", [&](ItdRequestAPI& r) {
         r.SetMethod("answerShippingQuery")
-            .AddParameter("shipping_query_id", AsLink(ShippingQueryId), kNoChat, true)
-            .AddParameter("ok", true, false, false)
-            .AddParameter("shipping_options", TJsonUtils::ArrayToJString(ShippingOptions), std::string("[]"), true);
+            .AddParameter("shipping_query_id", AsLink(ShippingQueryId), kNoChat, kRequired)
+            .AddParameter("ok", true, false, kOptional)
+            .AddParameter("shipping_options", TJsonUtils::ArrayToJString(ShippingOptions), std::string("[]"), kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1252,9 +1228,9 @@ bool TTelegramBot::AnswerShippingQueryBad(const std::string& ShippingQueryId, co
 {
     return Operation("AnswerShippingQueryBad", [&](ItdRequestAPI& r) {
         r.SetMethod("answerShippingQuery")
-            .AddParameter("shipping_query_id", AsLink(ShippingQueryId), kNoChat, true)
-            .AddParameter("ok", false, true, false)
-            .AddParameter("error_message", ErrorMessage, kNoText, false);
+            .AddParameter("shipping_query_id", AsLink(ShippingQueryId), kNoChat, kRequired)
+            .AddParameter("ok", false, true, kOptional)
+            .AddParameter("error_message", ErrorMessage, kNoText, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1263,8 +1239,8 @@ bool TTelegramBot::AnswerPreCheckoutQueryGood(const std::string& PreCheckoutQuer
 {
     return Operation("AnswerPreCheckoutQueryGood", [&](ItdRequestAPI& r) {
         r.SetMethod("answerPreCheckoutQuery")
-            .AddParameter("pre_checkout_query_id", AsLink(PreCheckoutQueryId), kNoChat, true)
-            .AddParameter("ok", true, false, true);
+            .AddParameter("pre_checkout_query_id", AsLink(PreCheckoutQueryId), kNoChat, kRequired)
+            .AddParameter("ok", true, false, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1273,9 +1249,9 @@ bool TTelegramBot::AnswerPreCheckoutQueryBad(const std::string& PreCheckoutQuery
 {
     return Operation("AnswerPreCheckoutQueryBad", [&](ItdRequestAPI& r) {
         r.SetMethod("answerPreCheckoutQuery")
-            .AddParameter("pre_checkout_query_id", AsLink(PreCheckoutQueryId), kNoChat, true)
-            .AddParameter("ok", false, true, true)
-            .AddParameter("error_message", ErrorMessage, kNoText, false);
+            .AddParameter("pre_checkout_query_id", AsLink(PreCheckoutQueryId), kNoChat, kRequired)
+            .AddParameter("ok", false, true, kRequired)
+            .AddParameter("error_message", ErrorMessage, kNoText, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1285,9 +1261,9 @@ bool TTelegramBot::AnswerPreCheckoutQuery(const std::string& PreCheckoutQueryId,
 {
     return Operation("AnswerPreCheckoutQuery", [&](ItdRequestAPI& r) {
         r.SetMethod("answerPreCheckoutQuery")
-            .AddParameter("pre_checkout_query_id", PreCheckoutQueryId, std::string("0"), true)
-            .AddParameter("ok", OK, !OK, true)
-            .AddParameter("error_message", ErrorMessage, std::string("null"), false);
+            .AddParameter("pre_checkout_query_id", PreCheckoutQueryId, std::string("0"), kRequired)
+            .AddParameter("ok", OK, !OK, kRequired)
+            .AddParameter("error_message", ErrorMessage, std::string("null"), kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1296,8 +1272,8 @@ bool TTelegramBot::SetPassportDataErrors(std::int64_t UserId, const std::vector<
 {
     return Operation("SetPassportDataErrors", [&](ItdRequestAPI& r) {
         r.SetMethod("setPassportDataErrors")
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("errors", TJsonUtils::ArrayToJString(Errors), kNoText, true);
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("errors", TJsonUtils::ArrayToJString(Errors), kNoText, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1308,12 +1284,12 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendGame(std::int64_t ChatId, const st
 {
     return Operation("SendGame", [&](ItdRequestAPI& r) {
         r.SetMethod("sendGame")
-            .AddParameter("chat_id", ChatId, kZero, true)
-            .AddParameter("game_short_name", GameShortName, kNoText, true)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kZero, kRequired)
+            .AddParameter("game_short_name", GameShortName, kNoText, kRequired)
+            .AddParameter("disable_notification", DisableNotification, false, kOptional)
+            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, kOptional)
+            .AddParameter("protect_content", ProtectContent, false, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -1323,11 +1299,11 @@ std::shared_ptr<ItdMessage> TTelegramBot::SetGameScore(std::int64_t UserId, std:
 {
     return Operation("SetGameScore", [&](ItdRequestAPI& r) {
         r.SetMethod("setGameScore")
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("score", Score, kZero, true)
-            .AddParameter("force", Force, false, false)
-            .AddParameter("disable_edit_message", DisableEditMessage, false, false)
-            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, true);
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("score", Score, kZero, kRequired)
+            .AddParameter("force", Force, false, kOptional)
+            .AddParameter("disable_edit_message", DisableEditMessage, false, kOptional)
+            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, kRequired);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -1338,12 +1314,12 @@ std::shared_ptr<ItdMessage> TTelegramBot::SetGameScore(std::int64_t UserId, std:
 {
     return Operation("SetGameScore", [&](ItdRequestAPI& r) {
         r.SetMethod("setGameScore")
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("score", Score, kZero, true)
-            .AddParameter("force", Force, false, false)
-            .AddParameter("disable_edit_message", DisableEditMessage, false, false)
-            .AddParameter("chat_id", ChatId, kZero, true)
-            .AddParameter("message_id", MessageId, kZero, true);
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("score", Score, kZero, kRequired)
+            .AddParameter("force", Force, false, kOptional)
+            .AddParameter("disable_edit_message", DisableEditMessage, false, kOptional)
+            .AddParameter("chat_id", ChatId, kZero, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -1353,8 +1329,8 @@ std::vector<std::shared_ptr<ItdGameHighScore>> TTelegramBot::GetGameHighScores(s
 {
     return Operation("GetGameHighScores", [&](ItdRequestAPI& r) {
         r.SetMethod("getGameHighScores")
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, true);
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("inline_message_id", AsLink(InlineMessageId), kNoChat, kRequired);
         return GetArrayFromMethod<ItdGameHighScore>(TBaseJsonClass::Of<TtdGameHighScore>(), r.Execute());
     });
 }
@@ -1364,9 +1340,9 @@ std::vector<std::shared_ptr<ItdGameHighScore>> TTelegramBot::GetGameHighScores(s
 {
     return Operation("GetGameHighScores", [&](ItdRequestAPI& r) {
         r.SetMethod("getGameHighScores")
-            .AddParameter("chat_id", ChatId, kZero, true)
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("message_id", MessageId, kZero, true);
+            .AddParameter("chat_id", ChatId, kZero, kRequired)
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired);
         return GetArrayFromMethod<ItdGameHighScore>(TBaseJsonClass::Of<TtdGameHighScore>(), r.Execute());
     });
 }
@@ -1377,7 +1353,7 @@ std::vector<std::shared_ptr<ItdGameHighScore>> TTelegramBot::GetGameHighScores(s
 bool TTelegramBot::DeleteChatPhoto(const TtdUserLink& ChatId)
 {
     return Operation("DeleteChatPhoto", [&](ItdRequestAPI& r) {
-        r.SetMethod("deleteChatPhoto").AddParameter("chat_id", ChatId, kNoChat, true);
+        r.SetMethod("deleteChatPhoto").AddParameter("chat_id", ChatId, kNoChat, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1385,7 +1361,7 @@ bool TTelegramBot::DeleteChatPhoto(const TtdUserLink& ChatId)
 std::string TTelegramBot::ExportChatInviteLink(const TtdUserLink& ChatId)
 {
     return Operation("ExportChatInviteLink", [&](ItdRequestAPI& r) {
-        r.SetMethod("exportChatInviteLink").AddParameter("chat_id", ChatId, kNoChat, true);
+        r.SetMethod("exportChatInviteLink").AddParameter("chat_id", ChatId, kNoChat, kRequired);
         return r.ExecuteAndReadValue();
     });
 }
@@ -1394,9 +1370,9 @@ bool TTelegramBot::PinChatMessage(const TtdUserLink& ChatId, std::int64_t Messag
 {
     return Operation("PinChatMessage", [&](ItdRequestAPI& r) {
         r.SetMethod("pinChatMessage")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, true)
-            .AddParameter("disable_notification", DisableNotification, false, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired)
+            .AddParameter("disable_notification", DisableNotification, false, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1405,8 +1381,8 @@ bool TTelegramBot::SetChatDescription(const TtdUserLink& ChatId, const std::stri
 {
     return Operation("SetChatDescription", [&](ItdRequestAPI& r) {
         r.SetMethod("setChatDescription")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("description", Description, kNoText, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("description", Description, kNoText, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1415,8 +1391,8 @@ bool TTelegramBot::SetChatPhoto(const TtdUserLink& ChatId, std::shared_ptr<TtdFi
 {
     return Operation("SetChatPhoto", [&](ItdRequestAPI& r) {
         r.SetMethod("setChatPhoto")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("photo", std::move(Photo), nullptr, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("photo", std::move(Photo), nullptr, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1425,8 +1401,8 @@ bool TTelegramBot::SetChatTitle(const TtdUserLink& ChatId, const std::string& Ti
 {
     return Operation("SetChatTitle", [&](ItdRequestAPI& r) {
         r.SetMethod("setChatTitle")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("title", Title, kNoText, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("title", Title, kNoText, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1435,8 +1411,8 @@ bool TTelegramBot::UnPinChatMessage(const TtdUserLink& ChatId, std::int64_t Mess
 {
     return Operation("UnPinChatMessage", [&](ItdRequestAPI& r) {
         r.SetMethod("unpinChatMessage")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1444,7 +1420,7 @@ bool TTelegramBot::UnPinChatMessage(const TtdUserLink& ChatId, std::int64_t Mess
 bool TTelegramBot::UnPinAllChatMessages(const TtdUserLink& ChatId)
 {
     return Operation("UnPinAllChatMessages", [&](ItdRequestAPI& r) {
-        r.SetMethod("unpinAllChatMessages").AddParameter("chat_id", ChatId, kNoChat, true);
+        r.SetMethod("unpinAllChatMessages").AddParameter("chat_id", ChatId, kNoChat, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1458,18 +1434,14 @@ std::int64_t TTelegramBot::CopyMessage(const TtdUserLink& ChatId, const TtdUserL
 {
     return Operation("CopyMessage", [&](ItdRequestAPI& r) {
         r.SetMethod("copyMessage")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("from_chat_id", FromChatId, kNoChat, true)
-            .AddParameter("message_id", MessageId, kZero, true)
-            .AddParameter("caption", Caption, kNoText, false)
-            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, false)
-            .AddParameter("caption_entities", TJsonUtils::ArrayToJString(CaptionEntities), kNoText, false)
-            .AddParameter("disable_web_page_preview", DisableWebPagePreview, false, false)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("allow_sending_without_reply", AllowSendingWithoutReply, false, false)
-            .AddParameter("protect_content", ProtectContent, false, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("from_chat_id", FromChatId, kNoChat, kRequired)
+            .AddParameter("message_id", MessageId, kZero, kRequired)
+            .AddParameter("caption", Caption, kNoText, kOptional)
+            .AddParameter("parse_mode", ParseModeText(ParseMode), kNoText, kOptional)
+            .AddParameter("caption_entities", TJsonUtils::ArrayToJString(CaptionEntities), kNoText, kOptional)
+            .AddParameter("disable_web_page_preview", DisableWebPagePreview, false, kOptional);
+        SendOptions(r, DisableNotification, ReplyToMessageId, AllowSendingWithoutReply, ProtectContent, ReplyMarkup);
         std::int64_t messageId = 0;
         const auto parsed = tdjson::TryParse(r.Execute());
         if (parsed && parsed->is_object())
@@ -1483,8 +1455,8 @@ bool TTelegramBot::banChatSenderChat(const TtdUserLink& ChatId, std::int64_t Sen
 {
     return Operation("banChatSenderChat", [&](ItdRequestAPI& r) {
         r.SetMethod("banChatSenderChat")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("sender_chat_id", SenderChatId, kZero, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("sender_chat_id", SenderChatId, kZero, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1493,8 +1465,8 @@ bool TTelegramBot::unbanChatSenderChat(const TtdUserLink& ChatId, std::int64_t S
 {
     return Operation("unbanChatSenderChat", [&](ItdRequestAPI& r) {
         r.SetMethod("unbanChatSenderChat")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("sender_chat_id", SenderChatId, kZero, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("sender_chat_id", SenderChatId, kZero, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1505,13 +1477,13 @@ bool TTelegramBot::RestrictChatMember(const TtdUserLink& ChatId, std::int64_t Us
 {
     return Operation("RestrictChatMember", [&](ItdRequestAPI& r) {
         r.SetMethod("restrictChatMember")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("until_date", UntilDate, kNoDate, false)
-            .AddParameter("can_send_messages", CanSendMessages, false, false)
-            .AddParameter("can_send_media_messages", CanSendMediaMessages, false, false)
-            .AddParameter("can_send_other_messages", CanSendOtherMessages, false, false)
-            .AddParameter("can_add_web_page_previews", CanAddWebPagePreviews, false, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("until_date", UntilDate, kNoDate, kOptional)
+            .AddParameter("can_send_messages", CanSendMessages, false, kOptional)
+            .AddParameter("can_send_media_messages", CanSendMediaMessages, false, kOptional)
+            .AddParameter("can_send_other_messages", CanSendOtherMessages, false, kOptional)
+            .AddParameter("can_add_web_page_previews", CanAddWebPagePreviews, false, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1524,19 +1496,19 @@ bool TTelegramBot::PromoteChatMember(const TtdUserLink& ChatId, std::int64_t Use
 {
     return Operation("PromoteChatMember", [&](ItdRequestAPI& r) {
         r.SetMethod("promoteChatMember")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("is_anonymous", IsAnonymous, false, false)
-            .AddParameter("can_manage_chat", CanManageChat, false, false)
-            .AddParameter("can_post_messages", CanPostMessages, false, false)
-            .AddParameter("can_edit_messages", CanEditMessages, false, false)
-            .AddParameter("can_delete_messages", CanDeleteMessages, false, false)
-            .AddParameter("can_manage_voice_chats", CanManageVoiceChats, false, false)
-            .AddParameter("can_restrict_members", CanRestrictMembers, false, false)
-            .AddParameter("can_promote_members", CanPromoteMembers, false, false)
-            .AddParameter("can_change_info", CanChangeInfo, false, false)
-            .AddParameter("can_invite_users", CanInviteUsers, false, false)
-            .AddParameter("can_pin_messages", CanPinMessages, false, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("is_anonymous", IsAnonymous, false, kOptional)
+            .AddParameter("can_manage_chat", CanManageChat, false, kOptional)
+            .AddParameter("can_post_messages", CanPostMessages, false, kOptional)
+            .AddParameter("can_edit_messages", CanEditMessages, false, kOptional)
+            .AddParameter("can_delete_messages", CanDeleteMessages, false, kOptional)
+            .AddParameter("can_manage_voice_chats", CanManageVoiceChats, false, kOptional)
+            .AddParameter("can_restrict_members", CanRestrictMembers, false, kOptional)
+            .AddParameter("can_promote_members", CanPromoteMembers, false, kOptional)
+            .AddParameter("can_change_info", CanChangeInfo, false, kOptional)
+            .AddParameter("can_invite_users", CanInviteUsers, false, kOptional)
+            .AddParameter("can_pin_messages", CanPinMessages, false, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1550,11 +1522,11 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendSticker(const TtdUserLink& ChatId,
 {
     return Operation("SendSticker", [&](ItdRequestAPI& r) {
         r.SetMethod("sendSticker")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("sticker", std::move(Sticker), nullptr, true)
-            .AddParameter("disable_notification", DisableNotification, false, false)
-            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, false)
-            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, false);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("sticker", std::move(Sticker), nullptr, kRequired)
+            .AddParameter("disable_notification", DisableNotification, false, kOptional)
+            .AddParameter("reply_to_message_id", ReplyToMessageId, kZero, kOptional)
+            .AddParameter("reply_markup", Markup(ReplyMarkup), kNoObject, kOptional);
         return ReadRecord<TtdMessage, ItdMessage>(r.Execute());
     });
 }
@@ -1562,7 +1534,7 @@ std::shared_ptr<ItdMessage> TTelegramBot::SendSticker(const TtdUserLink& ChatId,
 std::shared_ptr<ItdStickerSet> TTelegramBot::getStickerSet(const std::string& Name)
 {
     return Operation("getStickerSet", [&](ItdRequestAPI& r) {
-        r.SetMethod("getStickerSet").AddParameter("name", Name, kNoText, true);
+        r.SetMethod("getStickerSet").AddParameter("name", Name, kNoText, kRequired);
         return ReadRecord<TtdStickerSet, ItdStickerSet>(r.Execute());
     });
 }
@@ -1571,8 +1543,8 @@ std::shared_ptr<ItdFile> TTelegramBot::uploadStickerFile(std::int64_t UserId, st
 {
     return Operation("uploadStickerFile", [&](ItdRequestAPI& r) {
         r.SetMethod("uploadStickerFile")
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("png_sticker", std::move(PngSticker), nullptr, true);
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("png_sticker", std::move(PngSticker), nullptr, kRequired);
         return ReadFile(r.Execute(), GetFileUrlBase());
     });
 }
@@ -1585,15 +1557,15 @@ bool TTelegramBot::createNewStickerSet(std::int64_t UserId, const std::string& N
 {
     return Operation("createNewStickerSet", [&](ItdRequestAPI& r) {
         r.SetMethod("createNewStickerSet")
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("name", Name, kNoText, false)
-            .AddParameter("title", Title, kNoText, false)
-            .AddParameter("png_sticker", std::move(PngSticker), nullptr, false)
-            .AddParameter("tgs_sticker", std::move(TgsSticker), nullptr, false)
-            .AddParameter("webm_sticker", std::move(WebmSticker), nullptr, false)
-            .AddParameter("emojis", Emojis, kNoText, false)
-            .AddParameter("contains_masks", ContainsMasks, false, false)
-            .AddParameter("mask_position", MaskPositionText(MaskPosition), std::string("null"), false);
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("name", Name, kNoText, kOptional)
+            .AddParameter("title", Title, kNoText, kOptional)
+            .AddParameter("png_sticker", std::move(PngSticker), nullptr, kOptional)
+            .AddParameter("tgs_sticker", std::move(TgsSticker), nullptr, kOptional)
+            .AddParameter("webm_sticker", std::move(WebmSticker), nullptr, kOptional)
+            .AddParameter("emojis", Emojis, kNoText, kOptional)
+            .AddParameter("contains_masks", ContainsMasks, false, kOptional)
+            .AddParameter("mask_position", MaskPositionText(MaskPosition), std::string("null"), kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1605,13 +1577,13 @@ bool TTelegramBot::addStickerToSet(std::int64_t UserId, const std::string& Name,
 {
     return Operation("addStickerToSet", [&](ItdRequestAPI& r) {
         r.SetMethod("addStickerToSet")
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("name", Name, kNoText, false)
-            .AddParameter("png_sticker", std::move(PngSticker), nullptr, false)
-            .AddParameter("tgs_sticker", std::move(TgsSticker), nullptr, false)
-            .AddParameter("webm_sticker", std::move(WebmSticker), nullptr, false)
-            .AddParameter("emojis", Emojis, kNoText, false)
-            .AddParameter("mask_position", MaskPositionText(MaskPosition), std::string("null"), false);
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("name", Name, kNoText, kOptional)
+            .AddParameter("png_sticker", std::move(PngSticker), nullptr, kOptional)
+            .AddParameter("tgs_sticker", std::move(TgsSticker), nullptr, kOptional)
+            .AddParameter("webm_sticker", std::move(WebmSticker), nullptr, kOptional)
+            .AddParameter("emojis", Emojis, kNoText, kOptional)
+            .AddParameter("mask_position", MaskPositionText(MaskPosition), std::string("null"), kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1620,8 +1592,8 @@ bool TTelegramBot::setStickerPositionInSet(const std::string& Sticker, std::int6
 {
     return Operation("setStickerPositionInSet", [&](ItdRequestAPI& r) {
         r.SetMethod("setStickerPositionInSet")
-            .AddParameter("sticker", Sticker, kNoText, true)
-            .AddParameter("position", Position, kZero, true);
+            .AddParameter("sticker", Sticker, kNoText, kRequired)
+            .AddParameter("position", Position, kZero, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1629,7 +1601,7 @@ bool TTelegramBot::setStickerPositionInSet(const std::string& Sticker, std::int6
 bool TTelegramBot::deleteStickerFromSet(const std::string& Sticker)
 {
     return Operation("deleteStickerFromSet", [&](ItdRequestAPI& r) {
-        r.SetMethod("deleteStickerFromSet").AddParameter("sticker", Sticker, kNoText, false);
+        r.SetMethod("deleteStickerFromSet").AddParameter("sticker", Sticker, kNoText, kOptional);
         return r.ExecuteAsBool();
     });
 }
@@ -1638,8 +1610,8 @@ bool TTelegramBot::setChatStickerSet(const TtdUserLink& ChatId, const std::strin
 {
     return Operation("setChatStickerSet", [&](ItdRequestAPI& r) {
         r.SetMethod("setChatStickerSet")
-            .AddParameter("chat_id", ChatId, kNoChat, true)
-            .AddParameter("sticker_set_name", StickerSetName, kNoText, true);
+            .AddParameter("chat_id", ChatId, kNoChat, kRequired)
+            .AddParameter("sticker_set_name", StickerSetName, kNoText, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1647,7 +1619,7 @@ bool TTelegramBot::setChatStickerSet(const TtdUserLink& ChatId, const std::strin
 bool TTelegramBot::deleteChatStickerSet(const TtdUserLink& ChatId)
 {
     return Operation("deleteChatStickerSet", [&](ItdRequestAPI& r) {
-        r.SetMethod("deleteChatStickerSet").AddParameter("chat_id", ChatId, kNoChat, true);
+        r.SetMethod("deleteChatStickerSet").AddParameter("chat_id", ChatId, kNoChat, kRequired);
         return r.ExecuteAsBool();
     });
 }
@@ -1656,9 +1628,9 @@ bool TTelegramBot::setStickerSetThumb(const std::string& Name, std::int64_t User
 {
     return Operation("setStickerSetThumb", [&](ItdRequestAPI& r) {
         r.SetMethod("setStickerSetThumb")
-            .AddParameter("name", Name, kNoText, true)
-            .AddParameter("user_id", UserId, kZero, true)
-            .AddParameter("thumb", Thumb, kNoText, false);
+            .AddParameter("name", Name, kNoText, kRequired)
+            .AddParameter("user_id", UserId, kZero, kRequired)
+            .AddParameter("thumb", Thumb, kNoText, kOptional);
         return r.ExecuteAsBool();
     });
 }

@@ -1,5 +1,7 @@
 #include "uDialogos.h"
 
+#include "uOperatorMessages.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>

@@ -1,14 +1,13 @@
 #pragma once
 // The program's message boxes, questions and its end, behind one seam so that tests can answer
 // them and so that threads other than the window thread never open a window themselves.
-#include "uOperatorMessages.h"
-
 #include <QString>
 
 #include <functional>
 
 class QObject;
 class QWidget;
+enum class TMessageKind; // uOperatorMessages.h
 
 // Confirmacao is a message with the question icon and one OK button; Pergunta asks Yes or No.
 enum class TTipoDialogo { Mensagem, Informacao, Confirmacao, Aviso, Erro, Pergunta };

@@ -38,15 +38,29 @@ struct Passo {
     std::string Resultado;
 };
 
-Passo Texto(const std::string& AText, const std::string& AResposta) { return {false, AText, AResposta}; }
-Passo Botao(const std::string& AData, const std::string& AResposta) { return {true, AData, AResposta}; }
+Passo Texto(const std::string& AText, const std::string& AResposta)
+{
+    return {.Botao = false, .Texto = AText, .Resposta = AResposta};
+}
+Passo Botao(const std::string& AData, const std::string& AResposta)
+{
+    return {.Botao = true, .Texto = AData, .Resposta = AResposta};
+}
 Passo Busca(const Venda& AVenda)
 {
-    return {false, std::to_string(AVenda.Sequencia), AVenda.Resposta, AVenda.Sequencia, AVenda.Resultado};
+    return {.Botao = false,
+            .Texto = std::to_string(AVenda.Sequencia),
+            .Resposta = AVenda.Resposta,
+            .Sequencia = AVenda.Sequencia,
+            .Resultado = AVenda.Resultado};
 }
 Passo NaoEncontrada(int ASequencia)
 {
-    return {false, std::to_string(ASequencia), kNaoEncontrada, ASequencia, kNaoEncontrada};
+    return {.Botao = false,
+            .Texto = std::to_string(ASequencia),
+            .Resposta = kNaoEncontrada,
+            .Sequencia = ASequencia,
+            .Resultado = kNaoEncontrada};
 }
 
 // What staff member AIndex asks once authorised: every kind of answer, in an order of their own.
