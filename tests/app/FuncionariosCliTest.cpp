@@ -105,8 +105,9 @@ TEST_F(StaffCli, Cases)
             EXPECT_EQ(avisos[0].Field("chat_id"), c.Id);
             EXPECT_EQ(avisos[0].Token, kToken);
         }
-        if (c.Id)
+        if (c.Id) {
             EXPECT_EQ(Autorizado(c.Id), c.Depois);
+        }
         EXPECT_FALSE(r.Saida.contains(QString::fromStdString(kToken)));
     }
 }

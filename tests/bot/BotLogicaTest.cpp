@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <thread>
@@ -456,9 +457,19 @@ TEST_F(BotLogica, OneHandlerCallAtATimeKeepsEachReplyWithItsSender)
 TEST_F(BotLogica, TextComparisonsIgnoreCaseAndTrailingBlanks)
 {
     Register(kAna, true);
-    Exec(QStringLiteral("UPDATE M5_Real.Cli_For SET Fantasia = '   ' WHERE Fantasia = 'Mercadinho Boa Vista'"));
-    Exec(QStringLiteral("UPDATE M5_Real.Administradoras_Cartao SET Nome = 'RECEBER NA entrega  ' "
-                        "WHERE Nome = 'Receber na Entrega'"));
+    {
+        // The bot reads the retail database; a shop's own programs write it.
+        QSqlDatabase loja = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("loja"));
+        loja.setDatabaseName(QString::fromStdString(Folder.file("M5_Real.sqlite").string()));
+        ASSERT_TRUE(loja.open());
+        QSqlQuery update(loja);
+        ASSERT_TRUE(update.exec(QStringLiteral("UPDATE Cli_For SET Fantasia = '   ' WHERE Fantasia = 'Mercadinho Boa Vista'")));
+        EXPECT_EQ(update.numRowsAffected(), 1);
+        ASSERT_TRUE(update.exec(QStringLiteral("UPDATE Administradoras_Cartao SET Nome = 'RECEBER NA entrega  ' "
+                                               "WHERE Nome = 'Receber na Entrega'")));
+        EXPECT_EQ(update.numRowsAffected(), 1);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("loja"));
     Say(kAna, "1001");
     EXPECT_EQ(LastReply().Text, "*DATA DA VENDA*: 05/03/2024 14:30:00\r\n"
                                 "*CLIENTE*: João Pereira da Silva\r\n"

@@ -190,8 +190,9 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
     ASSERT_TRUE(WaitFor([&] { return Answered(during); }, 60s)) << "not answered after the fault\n" << FService.Output();
     const auto recovery = Clock::now() - ended;
     const std::size_t ticks = FService.CountLines(kTick, endLine);
-    if (!fault.Error.empty())
+    if (!fault.Error.empty()) {
         EXPECT_LE(ticks, 1u) << "recovered only after " << ticks << " watchdog ticks\n" << FService.Output();
+    }
     std::printf("[ fault    ] %s: answered again %.1f s (%zu tick(s)) after the fault's end\n", fault.Name,
                 Seconds(recovery), ticks);
 

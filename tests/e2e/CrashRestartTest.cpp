@@ -110,15 +110,22 @@ public:
             case 0:
             case 1: {
                 const Venda& v = kVendas[std::size_t(i / 2) % kVendas.size()];
-                m = {m.Chat, std::to_string(v.Sequencia), v.Resposta, v.Sequencia, v.Resultado};
+                m = {.Chat = m.Chat,
+                     .Texto = std::to_string(v.Sequencia),
+                     .Resposta = v.Resposta,
+                     .Sequencia = v.Sequencia,
+                     .Resultado = v.Resultado};
                 break;
             }
             case 2:
-                m = {m.Chat, std::to_string(BaseDemo::kVendaOrcamento), kNaoEncontrada, BaseDemo::kVendaOrcamento,
-                     kNaoEncontrada};
+                m = {.Chat = m.Chat,
+                     .Texto = std::to_string(BaseDemo::kVendaOrcamento),
+                     .Resposta = kNaoEncontrada,
+                     .Sequencia = BaseDemo::kVendaOrcamento,
+                     .Resultado = kNaoEncontrada};
                 break;
             default:
-                m = {m.Chat, "abc", kDigite};
+                m = {.Chat = m.Chat, .Texto = "abc", .Resposta = kDigite, .Sequencia = 0, .Resultado = {}};
                 break;
             }
             ADemo.RegisterAuthorised(m.Chat, "Func");

@@ -40,11 +40,11 @@ struct Passo {
 
 Passo Texto(const std::string& AText, const std::string& AResposta)
 {
-    return {.Botao = false, .Texto = AText, .Resposta = AResposta};
+    return {.Botao = false, .Texto = AText, .Resposta = AResposta, .Sequencia = 0, .Resultado = {}};
 }
 Passo Botao(const std::string& AData, const std::string& AResposta)
 {
-    return {.Botao = true, .Texto = AData, .Resposta = AResposta};
+    return {.Botao = true, .Texto = AData, .Resposta = AResposta, .Sequencia = 0, .Resultado = {}};
 }
 Passo Busca(const Venda& AVenda)
 {
