@@ -5,8 +5,9 @@
 //
 // Reported: queries per second (items_per_second, on wall time) and the CPU time per answered
 // query of the thread running the bot logic (the CPU column; the fake server's threads are not
-// counted). The log variants start with that many answered requests already in
-// DV_Telegram_Solicitacao, which has no index: storing an answer looks at every row of it.
+// counted). The log variants start with that many requests of the same sender still open in
+// DV_Telegram_Solicitacao, for numbers never asked here: storing each answer has to find the
+// sender's open request for its own number among them, through the log's index of open requests.
 #include "FakeBotApi.h"
 #include "HttpSeam.SystemNet.HttpClient.h"
 #include "TTelegram.Bot.Impl.h"
@@ -82,10 +83,8 @@ struct Setup {
                       {{QStringLiteral(":Id"), QString::number(kSender)}}});
         Conexao->Database().transaction();
         for (int i = 0; i < ALogRows; ++i)
-            Conexao->Run({QStringLiteral("INSERT INTO DV_Telegram_Solicitacao (Sequencia, IdChat, Data_Hora_Respondido, "
-                                         "Resultado) VALUES (:Sequencia, :Id, '2024-01-01 10:00:00', 'x')"),
-                          {{QStringLiteral(":Sequencia"), 2001 + i % 1000},
-                           {QStringLiteral(":Id"), QString::number(1000 + i % 50)}}});
+            Conexao->Run({QStringLiteral("INSERT INTO DV_Telegram_Solicitacao (Sequencia, IdChat) VALUES (:Sequencia, :Id)"),
+                          {{QStringLiteral(":Sequencia"), -1 - i}, {QStringLiteral(":Id"), QString::number(kSender)}}});
         Conexao->Database().commit();
 
         Api.SetRecording(false);

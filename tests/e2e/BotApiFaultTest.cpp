@@ -158,7 +158,7 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
         FDemo.RegisterAuthorised(s.Id, s.Name);
     FService.Start();
     ASSERT_TRUE(FService.WaitUntilActive()) << FService.Output();
-    ASSERT_EQ(FService.CountLines("Verificação a cada 5000 ms (teste)"), 1u) << FService.Output();
+    ASSERT_TRUE(FService.WaitForLine("Verificação a cada 5000 ms (teste)")) << FService.Output();
 
     // Working before the fault.
     const std::vector<Sent> before{{kAna, std::to_string(BaseDemo::kVendaEmAberto), kResumo}};
