@@ -8,6 +8,7 @@
 // counted). The log variants start with that many requests of the same sender still open in
 // DV_Telegram_Solicitacao, for numbers never asked here: storing each answer has to find the
 // sender's open request for its own number among them, through the log's index of open requests.
+#include "BenchFakes.h"
 #include "FakeBotApi.h"
 #include "HttpSeam.SystemNet.HttpClient.h"
 #include "TTelegram.Bot.Impl.h"
@@ -29,21 +30,11 @@
 
 namespace {
 
+using benchfakes::Silent;
+using benchfakes::CountingConsole;
+
 constexpr int kVendas = 100000;
 constexpr std::int64_t kSender = 7001002003;
-
-struct Silent : IOperatorMessages {
-    void ShowMessage(const QString&, TMessageKind) override {}
-};
-
-// Counts what would reach the operator; a benchmark with reports is not measuring answers.
-struct CountingConsole : IBotConsole {
-    void ShowSender(const QString&) override {}
-    void SetErrors(const QString& AText) override { Errors += AText.isEmpty() ? 0 : 1; }
-    void ShowMessage(const QString&) override { ++Messages; }
-    std::atomic<int> Errors{0};
-    std::atomic<int> Messages{0};
-};
 
 // One demo folder for the whole run: generating 100 000 sales takes seconds.
 struct Demo {

@@ -1,5 +1,6 @@
 // CriarTabelas runs at every start, on the window thread, before the console can be used: it must
 // stay well under 100 ms on an up-to-date database.
+#include "BenchFakes.h"
 #include "uConexao.h"
 #include "uGerenciadorTabela.h"
 #include "uOperatorMessages.h"
@@ -10,9 +11,7 @@
 
 namespace {
 
-struct Silent : IOperatorMessages {
-    void ShowMessage(const QString&, TMessageKind) override {}
-};
+using benchfakes::Silent;
 
 // An embedded DV_Telegram whose tables are already up to date, with some rows in them.
 struct UpToDate {

@@ -18,6 +18,7 @@
 //
 // The programs are VARNEL_PROGRAM and VARNEL_SERVICE_PROGRAM, or app/VarnelTelegram and
 // app/VarnelTelegramService of this build folder.
+#include "BenchFakes.h"
 #include "StaffLoad.h"
 
 #include "uBaseDemo.h"
@@ -49,13 +50,11 @@ extern char** environ;
 
 namespace {
 
+using benchfakes::Silent;
+
 constexpr int kStaff = 50;
 constexpr int kQueriesEach = 4;
 const char* const kToken = "123456:BENCH-process-token";
-
-struct Silent : IOperatorMessages {
-    void ShowMessage(const QString&, TMessageKind) override {}
-};
 
 std::string ProgramPath(const char* AVariable = "VARNEL_PROGRAM", const char* AName = "VarnelTelegram")
 {

@@ -20,6 +20,7 @@
 // (polling_thread_cpu_us_per_query); and how fast the backlog is answered (replies_per_s). Rows:
 // no pause and no long poll (the CPU fixture), the program's 1000 ms pause, and long polling 25 s
 // with that pause.
+#include "BenchFakes.h"
 #include "StaffLoad.h"
 
 #include "HttpSeam.SystemNet.HttpClient.h"
@@ -42,20 +43,11 @@
 
 namespace {
 
+using benchfakes::Silent;
+using benchfakes::CountingConsole;
+
 constexpr int kStaff = 50;
 constexpr int kVendas = 20000;
-
-struct Silent : IOperatorMessages {
-    void ShowMessage(const QString&, TMessageKind) override {}
-};
-
-struct CountingConsole : IBotConsole {
-    void ShowSender(const QString&) override {}
-    void SetErrors(const QString& AText) override { Errors += AText.isEmpty() ? 0 : 1; }
-    void ShowMessage(const QString&) override { ++Messages; }
-    std::atomic<int> Errors{0};
-    std::atomic<int> Messages{0};
-};
 
 // One demo folder for the run, with the staff registered and authorised.
 struct Demo {
