@@ -67,11 +67,11 @@ TEST_F(ServiceExecutable, AnswersASaleWithLongPollingAndStopsAtOnce)
     FProcesso.start(Servico(), {"--connection-file", demo.ArquivoConexao(), "--api-url",
                                 QString::fromStdString(FApi.BaseUrl()), "--long-poll", "25"});
     ASSERT_TRUE(FProcesso.waitForStarted(5000));
-    ASSERT_TRUE(Esperar([&] { return Saida().contains(QStringLiteral("Status: Serviço ativado")); }))
+    ASSERT_TRUE(WaitFor([&] { return Saida().contains(QStringLiteral("Status: Serviço ativado")); }))
         << Saida().toStdString();
 
     FUpdates.Adicionar(UpdateTexto(1, 424242, "Bia", 10, "1001"), 1);
-    ASSERT_TRUE(Esperar([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
     const auto polls = FApi.RequestsFor("getUpdates");
     ASSERT_FALSE(polls.empty());
     EXPECT_EQ(polls.front().Field("timeout"), "25");
@@ -79,7 +79,7 @@ TEST_F(ServiceExecutable, AnswersASaleWithLongPollingAndStopsAtOnce)
     // While a poll waits at the Bot API, SIGTERM ends the service at once and cleanly.
     FApi.SetFault(FakeAnswer::Hang(), "getUpdates");
     const std::size_t before = FApi.RequestsFor("getUpdates").size();
-    ASSERT_TRUE(Esperar([&] { return FApi.RequestsFor("getUpdates").size() > before; }));
+    ASSERT_TRUE(WaitFor([&] { return FApi.RequestsFor("getUpdates").size() > before; }));
     QElapsedTimer stopping;
     stopping.start();
     FProcesso.terminate();

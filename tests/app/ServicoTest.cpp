@@ -77,7 +77,7 @@ TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
 
     // An administrator authorises them in the database (once the registration, which follows the
     // reply, is there); the number now gets the sale's summary.
-    ASSERT_TRUE(Esperar([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return demo.Valor("SELECT COUNT(*) FROM DV_Telegram_IDS WHERE IdChat = '424242'").toInt() == 1;
     }));
     demo.Sql("UPDATE DV_Telegram_IDS SET Autorizado = 1 WHERE IdChat = ?", {"424242"});

@@ -262,8 +262,9 @@ TEST(Gerais, ScramblingRoundTrips)
                                  QString(QChar(char16_t(0xFFFE)))}) {
         const QString scrambled = TGerais::Encript_Senha(senha);
         EXPECT_EQ(scrambled.size(), senha.size() + 1);
-        if (!senha.isEmpty())
+        if (!senha.isEmpty()) {
             EXPECT_NE(scrambled.mid(1), senha);
+        }
         EXPECT_EQ(TGerais::Decript_Senha(scrambled), senha);
     }
     EXPECT_EQ(TGerais::Inserir_Consulta({}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}), QString());
