@@ -1,5 +1,7 @@
 #include "HttpSeam.SystemNet.Forms.h"
 
+#include "HttpSeam.SystemNet.ClientBase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -14,21 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ToLower(std::string AText)
-{
-    std::transform(AText.begin(), AText.end(), AText.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return AText;
-}
-
-std::string Trim(const std::string& AText)
-{
-    const auto first = AText.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = AText.find_last_not_of(" \t\r\n");
-    return AText.substr(first, last - first + 1);
-}
+using cuhttp::ToLower;
+using cuhttp::Trim;
 
 // Random hex digits; each thread has its own generator.
 std::string RandomHex(std::size_t ACount)

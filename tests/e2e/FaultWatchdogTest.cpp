@@ -51,6 +51,16 @@ private:
     QStringList FMensagens;
 };
 
+// The console's state on a demo folder, talking to the fake Bot API.
+TEstadoAplicacao EstadoDa(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi)
+{
+    TEstadoAplicacao estado;
+    estado.Servidor = QStringLiteral("sqlite:") + QString::fromStdString(ADemo.Path());
+    estado.ArquivoConexao = QString::fromStdString(ADemo.ConnectionFile());
+    estado.UrlAPI = AApi.UrlAPI();
+    return estado;
+}
+
 TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
 {
     e2e::EnsureApp();
@@ -59,10 +69,7 @@ TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
     FakeBotApi api;
     FakeUpdates updates(api);
 
-    TEstadoAplicacao estado;
-    estado.Servidor = QStringLiteral("sqlite:") + QString::fromStdString(demo.Path());
-    estado.ArquivoConexao = QString::fromStdString(demo.ConnectionFile());
-    estado.UrlAPI = api.UrlAPI();
+    TEstadoAplicacao estado = EstadoDa(demo, api);
     SlowView view;
     TBotControle controle(estado, view);
     ASSERT_TRUE(controle.ConectarBanco()) << view.Mensagens().join('\n').toStdString();
@@ -95,10 +102,7 @@ TEST(Stop, BreaksOffARequestTheBotApiKeepsHanging)
     FakeBotApi api;
     api.Always("getUpdates", FakeAnswer::Hang());
 
-    TEstadoAplicacao estado;
-    estado.Servidor = QStringLiteral("sqlite:") + QString::fromStdString(demo.Path());
-    estado.ArquivoConexao = QString::fromStdString(demo.ConnectionFile());
-    estado.UrlAPI = api.UrlAPI();
+    TEstadoAplicacao estado = EstadoDa(demo, api);
     SlowView view;
     TBotControle controle(estado, view);
     ASSERT_TRUE(controle.ConectarBanco());
@@ -133,10 +137,7 @@ TEST(Stop, BreaksOffAFloodControlWaitAtOnceInTheConsoleAndTheService)
     api.Always("sendMessage", FakeAnswer::TooManyRequests(25));
 
     {
-        TEstadoAplicacao estado;
-        estado.Servidor = QStringLiteral("sqlite:") + QString::fromStdString(demo.Path());
-        estado.ArquivoConexao = QString::fromStdString(demo.ConnectionFile());
-        estado.UrlAPI = api.UrlAPI();
+        TEstadoAplicacao estado = EstadoDa(demo, api);
         SlowView view;
         TBotControle controle(estado, view);
         ASSERT_TRUE(controle.ConectarBanco());
