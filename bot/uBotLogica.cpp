@@ -306,8 +306,8 @@ bool TBotLogica::VerificandoIdExistente(std::int64_t ID)
     std::lock_guard lock(FLock);
     try {
         auto& conexao = Conexao();
-        QSqlQuery query = conexao.Run(BotSql::IdExistente(conexao.Engine(), QString::number(ID)));
-        return query.next();
+        TComando query = conexao.Executar(BotSql::IdExistente(conexao.Engine(), QString::number(ID)));
+        return query->next();
     } catch (const EDatabaseError& e) {
         if (e.Passageira())
             throw;
@@ -321,10 +321,10 @@ bool TBotLogica::VerificandoseAutorizacaoexiste(std::int64_t ID)
     std::lock_guard lock(FLock);
     try {
         auto& conexao = Conexao();
-        QSqlQuery query = conexao.Run(BotSql::Autorizacao(conexao.Engine(), QString::number(ID)));
-        if (!query.next())
+        TComando query = conexao.Executar(BotSql::Autorizacao(conexao.Engine(), QString::number(ID)));
+        if (!query->next())
             return false;
-        const QVariant value = query.value(QStringLiteral("Autorizado"));
+        const QVariant value = query->value(QStringLiteral("Autorizado"));
         return !value.isNull() && value.toBool();
     } catch (const EDatabaseError& e) {
         if (e.Passageira())
@@ -339,7 +339,7 @@ void TBotLogica::recebendoId(std::int64_t Id, const QString& Nome)
     std::lock_guard lock(FLock);
     try {
         auto& conexao = Conexao();
-        conexao.Run(BotSql::InserirId(conexao.Engine(), QString::number(Id), Nome));
+        conexao.Executar(BotSql::InserirId(conexao.Engine(), QString::number(Id), Nome));
     } catch (const EDatabaseError& e) {
         if (e.Passageira())
             throw;
@@ -377,12 +377,12 @@ void TBotLogica::Registrar(TEscritaLog AEscrita)
     try {
         auto& conexao = Conexao();
         if (AEscrita.Abertura)
-            conexao.Run(BotSql::AbrirSolicitacao(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia));
+            conexao.Executar(BotSql::AbrirSolicitacao(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia));
         else if (AEscrita.Sequencia)
-            conexao.Run(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia,
+            conexao.Executar(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia,
                                                       AEscrita.Resultado));
         else
-            conexao.Run(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, AEscrita.Resultado));
+            conexao.Executar(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, AEscrita.Resultado));
     } catch (const EDatabaseError& e) {
         if (!e.Passageira()) {
             // It would be refused again: reported, and it blocks nothing after it.
@@ -518,7 +518,7 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
 
     // Up to the sale row: a failure here (no branch configured, the retail database out of
     // reach) is reported in the error box and leaves the request open, with no reply.
-    QSqlQuery venda;
+    TComando venda;
     qint32 filial = 0;
     try {
         bool ok = false;
@@ -530,9 +530,9 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
         auto& conexao = Conexao();
         QString filialTexto;
         {
-            QSqlQuery parametros = conexao.Run(BotSql::FilialParametros(conexao.Engine()));
-            if (parametros.next())
-                filialTexto = parametros.value(QStringLiteral("Ordem_Filial")).toString().trimmed();
+            TComando parametros = conexao.Executar(BotSql::FilialParametros(conexao.Engine()));
+            if (parametros->next())
+                filialTexto = parametros->value(QStringLiteral("Ordem_Filial")).toString().trimmed();
         }
         if (filialTexto.isEmpty())
             throw EDatabaseError(QStringLiteral("nenhuma filial configurada nos parâmetros"));
@@ -540,9 +540,9 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
         if (!ok)
             throw EDatabaseError(QStringLiteral("filial inválida nos parâmetros: ") + filialTexto);
 
-        venda = conexao.Run(BotSql::Venda(conexao.Engine(), filial, Sequencia));
-        if (!venda.next()) {
-            venda.finish();
+        venda = conexao.Executar(BotSql::Venda(conexao.Engine(), filial, Sequencia));
+        if (!venda->next()) {
+            venda = {};
             EnviarGuardado(kTextoNaoEncontrada);
             logsUpdate(UsuarioId, kTextoNaoEncontrada, Sequencia);
             return;
@@ -560,14 +560,14 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
 
     try {
         // Only the first row counts when the sale has several payment-form rows.
-        const TVendaLida lida{.RealizadaEm = venda.value(QStringLiteral("Pedido_Realizado_Em")),
-                              .Cliente = venda.value(QStringLiteral("Nome_Cliente")).toString(),
-                              .EntregaPrevista = venda.value(QStringLiteral("Entrega_Prevista_Para")),
-                              .Valor = venda.value(QStringLiteral("Valor_Pedido")).toDouble(),
-                              .ReceberNaEntrega = venda.value(QStringLiteral("Receber_Na_Entrega")).toDouble(),
-                              .QuitadoEm = venda.value(QStringLiteral("Receber_Na_Entrega_Quitado_Em"))};
+        const TVendaLida lida{.RealizadaEm = venda->value(QStringLiteral("Pedido_Realizado_Em")),
+                              .Cliente = venda->value(QStringLiteral("Nome_Cliente")).toString(),
+                              .EntregaPrevista = venda->value(QStringLiteral("Entrega_Prevista_Para")),
+                              .Valor = venda->value(QStringLiteral("Valor_Pedido")).toDouble(),
+                              .ReceberNaEntrega = venda->value(QStringLiteral("Receber_Na_Entrega")).toDouble(),
+                              .QuitadoEm = venda->value(QStringLiteral("Receber_Na_Entrega_Quitado_Em"))};
         // A connection serves one open result at a time on SQL Server.
-        venda.finish();
+        venda = {};
 
         // Without its payments the sale gets no reply, and the stored answer keeps the delivery
         // amount.
@@ -575,11 +575,12 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
         try {
             auto& conexao = Conexao();
             std::vector<TRecebimento> recebimentos;
-            QSqlQuery pagamentos = conexao.Run(BotSql::Recebimentos(conexao.Engine(), filial, Sequencia));
-            while (pagamentos.next())
-                recebimentos.push_back({.Descricao = pagamentos.value(QStringLiteral("Descricao")).toString(),
-                                        .Valor = pagamentos.value(QStringLiteral("Recebido")).toDouble()});
-            pagamentos.finish();
+            {
+                TComando pagamentos = conexao.Executar(BotSql::Recebimentos(conexao.Engine(), filial, Sequencia));
+                while (pagamentos->next())
+                    recebimentos.push_back({.Descricao = pagamentos->value(QStringLiteral("Descricao")).toString(),
+                                            .Valor = pagamentos->value(QStringLiteral("Recebido")).toDouble()});
+            }
             resposta = RespostaVenda(FFormatos, lida, recebimentos);
             Enviar(resposta.Markdown);
         } catch (const EDatabaseError& e) {

@@ -153,11 +153,16 @@ TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, const
 TSqlStatement ResponderSolicitacoes(TDbEngine AEngine, const QString& AId, qint32 ASequencia,
                                     const QString& AResultado)
 {
-    TSqlStatement doRemetente = ResponderSolicitacoes(AEngine, AId, AResultado);
-    doRemetente.Text += sqlServer(AEngine) ? QStringLiteral(" and sequencia = :sequencia")
-                                           : QStringLiteral(" AND Sequencia = :sequencia");
-    doRemetente.Params.append({QStringLiteral(":sequencia"), ASequencia});
-    return doRemetente;
+    return statement(sqlServer(AEngine)
+                         ? QStringLiteral(" UPDATE DV_Telegram..DV_Telegram_Solicitacao SET Data_Hora_Respondido = getdate(), "
+                                          "Resultado = :Resultado where idchat = :id  and data_hora_Respondido is null"
+                                          " and sequencia = :sequencia")
+                         : QStringLiteral("UPDATE DV_Telegram_Solicitacao SET Data_Hora_Respondido = "
+                                          "datetime('now', 'localtime'), Resultado = :Resultado "
+                                          "WHERE IdChat = :id AND Data_Hora_Respondido IS NULL AND Sequencia = :sequencia"),
+                     {{QStringLiteral(":Resultado"), AResultado},
+                      {QStringLiteral(":id"), AId},
+                      {QStringLiteral(":sequencia"), ASequencia}});
 }
 
 namespace {

@@ -13,11 +13,19 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include <QHash>
+
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// A statement prepared on one thread's connection; EmUso while a TComando reads it.
+struct TPreparada {
+    QSqlQuery Query;
+    bool EmUso = false;
+};
 
 // The settings of one TConexao and the connections its threads opened.
 struct TConexaoState {
@@ -25,6 +33,8 @@ struct TConexaoState {
         QString Name;
         QSqlDatabase Db;
         QString CurrentBase;
+        // Statements prepared on this connection, by text (embedded engine only).
+        QHash<QString, std::shared_ptr<TPreparada>> Preparadas;
     };
 
     QString Servidor;
@@ -68,6 +78,10 @@ struct TConexaoState {
 
     static void close(ThreadConnection& AConnection)
     {
+        // Statements go before their connection; a command still holding one reads nothing more.
+        for (const auto& preparada : std::as_const(AConnection.Preparadas))
+            preparada->Query = QSqlQuery();
+        AConnection.Preparadas.clear();
         AConnection.Db.close();
         AConnection.Db = QSqlDatabase();
         QSqlDatabase::removeDatabase(AConnection.Name);
@@ -338,7 +352,7 @@ QSqlDatabase TConexao::Database()
 
     {
         std::lock_guard lock(s.Mutex);
-        s.Threads[self] = TConexaoState::ThreadConnection{name, db, s.Options.Database};
+        s.Threads[self] = TConexaoState::ThreadConnection{.Name = name, .Db = db, .CurrentBase = s.Options.Database, .Preparadas = {}};
     }
     threadRegistry.Add(FShared);
     return db;
@@ -351,7 +365,8 @@ QSqlQuery TConexao::NewQuery()
     return query;
 }
 
-QSqlQuery TConexao::Run(const TSqlStatement& AStatement)
+template <class TFn>
+auto TConexao::ComReconexao(TFn AFn) -> decltype(AFn())
 {
     // Only a connection that was open can have been dropped; one that could not be opened just now
     // would only make the statement wait for a second login time-out.
@@ -361,14 +376,14 @@ QSqlQuery TConexao::Run(const TSqlStatement& AStatement)
         hadConnection = FShared->Threads.count(std::this_thread::get_id()) > 0;
     }
     try {
-        return RunOnce(AStatement);
+        return AFn();
     } catch (const EDatabaseError& e) {
         if (!hadConnection || e.Falha() != TFalhaBanco::SemConexao)
             throw;
     }
     FShared->ReleaseThread(std::this_thread::get_id());
     try {
-        return RunOnce(AStatement);
+        return AFn();
     } catch (const EDatabaseError& e) {
         // The embedded engine refuses to write to a file replaced under it and to a read-only one
         // alike; a fresh connection that still cannot write is facing a read-only file.
@@ -377,6 +392,16 @@ QSqlQuery TConexao::Run(const TSqlStatement& AStatement)
             throw EDatabaseError(e.Message(), TFalhaBanco::Duradoura);
         throw;
     }
+}
+
+QSqlQuery TConexao::Run(const TSqlStatement& AStatement)
+{
+    return ComReconexao([&] { return RunOnce(AStatement); });
+}
+
+TComando TConexao::Executar(const TSqlStatement& AStatement)
+{
+    return ComReconexao([&] { return ExecutarUmaVez(AStatement); });
 }
 
 EDatabaseError TConexao::Falha(const QSqlError& AError) const
@@ -448,6 +473,91 @@ QSqlQuery TConexao::RunOnce(const TSqlStatement& AStatement)
             throw Falha(query.lastError());
     }
     return query;
+}
+
+TComando TConexao::ExecutarUmaVez(const TSqlStatement& AStatement)
+{
+    TComando comando;
+    if (FShared->Engine != TDbEngine::Sqlite || AStatement.IsEmpty()) {
+        comando.FPreparada = std::make_shared<TPreparada>();
+        comando.FPreparada->Query = RunOnce(AStatement);
+        comando.FPreparada->EmUso = true;
+        return comando;
+    }
+
+    const QSqlDatabase db = Database();
+    std::shared_ptr<TPreparada>* guardada = nullptr;
+    {
+        std::lock_guard lock(FShared->Mutex);
+        guardada = &FShared->Threads[std::this_thread::get_id()].Preparadas[AStatement.Text];
+    }
+    std::shared_ptr<TPreparada> preparada = *guardada;
+    const bool nova = !preparada || preparada->EmUso;
+    if (nova) {
+        // A text still being read by another command gets a statement of its own, not kept.
+        preparada = std::make_shared<TPreparada>();
+        preparada->Query = QSqlQuery(db);
+        preparada->Query.setForwardOnly(true);
+        if (!preparada->Query.prepare(AStatement.Text)) {
+            const EDatabaseError error = Falha(preparada->Query.lastError());
+            if (!*guardada)
+                EsquecerPreparada(AStatement.Text);
+            throw error;
+        }
+        if (!*guardada)
+            *guardada = preparada;
+    }
+    QSqlQuery& query = preparada->Query;
+    for (const auto& [name, value] : AStatement.Params)
+        query.bindValue(name, value);
+    if (!query.exec()) {
+        const EDatabaseError error = Falha(query.lastError());
+        query.finish();
+        EsquecerPreparada(AStatement.Text);
+        throw error;
+    }
+    preparada->EmUso = true;
+    comando.FPreparada = std::move(preparada);
+    return comando;
+}
+
+void TConexao::EsquecerPreparada(const QString& AText)
+{
+    std::lock_guard lock(FShared->Mutex);
+    const auto found = FShared->Threads.find(std::this_thread::get_id());
+    if (found != FShared->Threads.end())
+        found->second.Preparadas.remove(AText);
+}
+
+// ------------------------------------------------------------------------------------ TComando
+
+TComando::TComando(TComando&& AOther) noexcept : FPreparada(std::move(AOther.FPreparada)) {}
+
+TComando& TComando::operator=(TComando&& AOther) noexcept
+{
+    if (this != &AOther) {
+        Devolver();
+        FPreparada = std::move(AOther.FPreparada);
+    }
+    return *this;
+}
+
+TComando::~TComando() { Devolver(); }
+
+QSqlQuery& TComando::operator*()
+{
+    static thread_local QSqlQuery vazia;
+    return FPreparada ? FPreparada->Query : vazia;
+}
+
+void TComando::Devolver()
+{
+    if (!FPreparada)
+        return;
+    // Resetting the statement ends its read: the next message sees what others wrote since.
+    FPreparada->Query.finish();
+    FPreparada->EmUso = false;
+    FPreparada.reset();
 }
 
 void TConexao::UsarBase(const QString& ABase)

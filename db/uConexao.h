@@ -53,6 +53,29 @@ struct TConexaoOptions {
 };
 
 struct TConexaoState;
+struct TPreparada;
+
+// A statement run through the connection's prepared statements (TConexao::Executar): use it as a
+// QSqlQuery. When it goes out of scope the statement is reset, so no read stays open on the
+// connection between messages, and is handed back for the next run of the same text.
+class TComando {
+public:
+    TComando() = default;
+    TComando(TComando&& AOther) noexcept;
+    TComando& operator=(TComando&& AOther) noexcept;
+    TComando(const TComando&) = delete;
+    TComando& operator=(const TComando&) = delete;
+    ~TComando();
+
+    QSqlQuery& operator*();
+    QSqlQuery* operator->() { return &**this; }
+
+private:
+    friend class TConexao;
+    void Devolver();
+
+    std::shared_ptr<TPreparada> FPreparada;
+};
 
 class TConexao {
 public:
@@ -110,6 +133,12 @@ public:
     // the error goes up and the next statement tries again.
     QSqlQuery Run(const TSqlStatement& AStatement);
     QSqlQuery Run(const QString& AText) { return Run(TSqlStatement{AText, {}}); }
+    // Runs a statement as Run does, failures and reconnection included. On the embedded engine
+    // each text is prepared once per connection and kept (dropped with the connection), so only
+    // the values are bound anew; SQL Server gets every statement exactly as Run sends it. The
+    // returned command resets the statement when it goes out of scope: keep it no longer than its
+    // rows are read.
+    TComando Executar(const TSqlStatement& AStatement);
 
     // Points this thread's connection at the database ABase (SQL Server: USE when it differs).
     // The embedded engine has one database per connection: ABase must name it.
@@ -130,6 +159,9 @@ public:
 
 private:
     QSqlQuery RunOnce(const TSqlStatement& AStatement);
+    TComando ExecutarUmaVez(const TSqlStatement& AStatement);
+    void EsquecerPreparada(const QString& AText);
+    template <class TFn> auto ComReconexao(TFn AFn) -> decltype(AFn());
     EDatabaseError Falha(const QSqlError& AError) const;
 
     std::shared_ptr<TConexaoState> FShared;

@@ -430,9 +430,8 @@ void TBotControle::GuardarOffset(std::int64_t AOffset)
     if (!FConexao || FLogica->Pendentes() > 0)
         return;
     try {
-        QSqlQuery query = FConexao->Run(BotSql::GravarOffset(FConexao->Engine(), AOffset));
-        if (query.numRowsAffected() == 0)
-            FConexao->Run(BotSql::InserirOffset(FConexao->Engine(), AOffset));
+        if (FConexao->Executar(BotSql::GravarOffset(FConexao->Engine(), AOffset))->numRowsAffected() == 0)
+            FConexao->Executar(BotSql::InserirOffset(FConexao->Engine(), AOffset));
     } catch (const EDatabaseError&) {
         // The next update stores a later one; the Bot API confirms the offset anyway.
     }
