@@ -126,6 +126,55 @@ TEST(Conexao, DestroyingTheConnectionClosesEveryThreadsConnection)
     EXPECT_FALSE(QSqlDatabase::contains(name));
 }
 
+// Statements run through Executar are kept prepared; each command must end its read when it goes,
+// or the thread would keep reading an old snapshot and hold back the checkpoint.
+TEST(Preparadas, AReadLeftHalfWayEndsWithItsCommandSoOthersWritesAreSeen)
+{
+    SqliteDb db;
+    db.Exec(QStringLiteral("CREATE TABLE Ids (IdChat text, Autorizado int)"));
+    db.Exec(QStringLiteral("INSERT INTO Ids VALUES ('1', 0), ('2', 0)"));
+    const TSqlStatement autorizado{QStringLiteral("SELECT Autorizado FROM Ids WHERE IdChat >= :Id"),
+                                   {{QStringLiteral(":Id"), QStringLiteral("1")}}};
+    const auto lido = [&] {
+        TComando query = db.Conexao->Executar(autorizado);
+        EXPECT_TRUE(query->next());
+        return query->value(0).toInt(); // the second row is never read
+    };
+    ASSERT_EQ(lido(), 0);
+
+    // An administrator's tool on a connection of its own.
+    std::thread administrador([&] {
+        db.Conexao->Run(QStringLiteral("UPDATE Ids SET Autorizado = 1"));
+        QSqlQuery checkpoint = db.Conexao->Run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_TRUE(checkpoint.next());
+        EXPECT_EQ(checkpoint.value(0).toInt(), 0) << "a read still open held the checkpoint back";
+    });
+    administrador.join();
+
+    EXPECT_EQ(lido(), 1) << "the bot's next read must see the change";
+}
+
+TEST(Preparadas, TheSameStatementReadTwiceAtOnceGivesEachItsRows)
+{
+    SqliteDb db;
+    db.Exec(QStringLiteral("CREATE TABLE T (V int)"));
+    db.Exec(QStringLiteral("INSERT INTO T VALUES (1), (2)"));
+    const TSqlStatement todos{QStringLiteral("SELECT V FROM T WHERE V >= :Min ORDER BY V"), {{QStringLiteral(":Min"), 1}}};
+    TComando fora = db.Conexao->Executar(todos);
+    ASSERT_TRUE(fora->next());
+    {
+        TComando dentro = db.Conexao->Executar(todos);
+        QList<int> lidos;
+        while (dentro->next())
+            lidos << dentro->value(0).toInt();
+        EXPECT_EQ(lidos, QList<int>({1, 2}));
+    }
+    EXPECT_EQ(fora->value(0).toInt(), 1);
+    ASSERT_TRUE(fora->next());
+    EXPECT_EQ(fora->value(0).toInt(), 2);
+    EXPECT_FALSE(fora->next());
+}
+
 TEST(Conexao, ThreadsWritingAtOnceDoNotFailOnLocks)
 {
     SqliteDb db;

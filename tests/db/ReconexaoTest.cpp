@@ -113,6 +113,27 @@ TEST(Reconexao, EmbeddedFileReplacedUnderTheConnectionIsOpenedAgain)
     EXPECT_EQ(query.value(0).toInt(), 2) << "the write must reach the file that is there now";
 }
 
+TEST(Reconexao, StatementsKeptPreparedAreDroppedWithTheConnectionAndPreparedAgain)
+{
+    SqliteDb db;
+    db.Exec(QStringLiteral("CREATE TABLE T (V int)"));
+    const TSqlStatement inserir{QStringLiteral("INSERT INTO T VALUES (:V)"), {{QStringLiteral(":V"), 1}}};
+    const TSqlStatement contar{QStringLiteral("SELECT COUNT(*) FROM T WHERE V > :Min"), {{QStringLiteral(":Min"), 0}}};
+    db.Conexao->Executar(inserir);
+    db.Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const fs::path file = db.Folder.path() / "DV_Telegram.sqlite";
+    const fs::path saved = db.Folder.path() / "copia.sqlite";
+    copyDatabase(file, saved);
+
+    removeDatabase(file);
+    copyDatabase(saved, file);
+
+    EXPECT_NO_THROW(db.Conexao->Executar(inserir));
+    TComando count = db.Conexao->Executar(contar);
+    ASSERT_TRUE(count->next());
+    EXPECT_EQ(count->value(0).toInt(), 2) << "the kept statement must write to the file that is there now";
+}
+
 TEST(Reconexao, EmbeddedFileGoneFailsAsOutOfReachAndTheNextStatementWorksOnceItIsBack)
 {
     SqliteDb db;
