@@ -351,7 +351,7 @@ void TBotLogica::recebendoId(std::int64_t Id, const QString& Nome)
 
 void TBotLogica::Logs(const QString& id, qint32 sequencia)
 {
-    Registrar({.Abertura = true, .Id = id, .Sequencia = sequencia, .Resultado = {}, .Quando = QDateTime::currentDateTime()});
+    Registrar({.Abertura = true, .Id = id, .Sequencia = sequencia, .Resultado = {}, .Quando = QDateTime::currentDateTimeUtc()});
 }
 
 void TBotLogica::logsUpdate(const QString& id, const QString& Resultado, std::optional<qint32> ASequencia)
@@ -360,7 +360,7 @@ void TBotLogica::logsUpdate(const QString& id, const QString& Resultado, std::op
     Registrar({.Id = id,
                .Sequencia = ASequencia,
                .Resultado = Resultado.left(kTamanhoResultado),
-               .Quando = QDateTime::currentDateTime()});
+               .Quando = QDateTime::currentDateTimeUtc()});
 }
 
 void TBotLogica::Registrar(TEscritaLog AEscrita)
@@ -473,7 +473,7 @@ void TBotLogica::SalvarPendentes()
         QJsonObject item{{QStringLiteral("abertura"), escrita.Abertura},
                          {QStringLiteral("id"), escrita.Id},
                          {QStringLiteral("resultado"), escrita.Resultado},
-                         {QStringLiteral("quando"), escrita.Quando.toString(kFormatoQuando)}};
+                         {QStringLiteral("quando"), escrita.Quando.toLocalTime().toString(kFormatoQuando)}};
         if (escrita.Sequencia)
             item.insert(QStringLiteral("sequencia"), *escrita.Sequencia);
         escritas.append(item);

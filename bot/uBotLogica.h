@@ -139,7 +139,7 @@ private:
         QString Id;
         std::optional<qint32> Sequencia;
         QString Resultado;
-        QDateTime Quando;
+        QDateTime Quando; // taken in UTC, written in local time
     };
     // Makes the write after the kept ones; keeps it when the database refuses it (shown in a
     // message box).

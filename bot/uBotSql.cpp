@@ -170,7 +170,7 @@ namespace {
 // SQL Server takes the date-time itself; the embedded engine stores its text.
 QVariant quando(TDbEngine AEngine, const QDateTime& AQuando)
 {
-    return sqlServer(AEngine) ? QVariant(AQuando) : QVariant(DateTimeToSqliteText(AQuando));
+    return sqlServer(AEngine) ? QVariant(AQuando.toLocalTime()) : QVariant(DateTimeToSqliteText(AQuando));
 }
 
 } // namespace

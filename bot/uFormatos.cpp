@@ -204,18 +204,24 @@ QString TFormatos::FloatToStr(double AValue) const
     return sign + digits.left(d.PointPos) + point + digits.mid(d.PointPos);
 }
 
+TFormatos::TFormatos(QLocale ALocale)
+    : FLocale(std::move(ALocale)), FFormatoData(FLocale.dateFormat(QLocale::ShortFormat))
+{
+    // The long time format without its time zone, which the program never showed.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    FFormatoHora = FLocale.timeFormat(QLocale::LongFormat);
+    FFormatoHora.remove(zone);
+    FFormatoHora = FFormatoHora.trimmed();
+}
+
 QString TFormatos::DateTimeToStr(const QDateTime& AValue) const
 {
     if (!AValue.isValid())
         return {};
-    const QString date = FLocale.toString(AValue.date(), FLocale.dateFormat(QLocale::ShortFormat));
+    const QString date = FLocale.toString(AValue.date(), FFormatoData);
     if (AValue.time() == QTime(0, 0))
         return date;
-    // The long time format without its time zone, which the program never showed.
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    QString timeFormat = FLocale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(zone);
-    return date + QLatin1Char(' ') + FLocale.toString(AValue.time(), timeFormat.trimmed());
+    return date + QLatin1Char(' ') + FLocale.toString(AValue.time(), FFormatoHora);
 }
 
 QString TFormatos::DateTimeToStr(const QVariant& AValue) const

@@ -19,8 +19,8 @@ std::optional<qint32> TryStrToInt(const QString& AText);
 // otherwise).
 class TFormatos {
 public:
-    TFormatos() = default;
-    explicit TFormatos(QLocale ALocale) : FLocale(std::move(ALocale)) {}
+    TFormatos() : TFormatos(QLocale()) {}
+    explicit TFormatos(QLocale ALocale);
 
     const QLocale& Locale() const { return FLocale; }
 
@@ -41,6 +41,9 @@ public:
 
 private:
     QLocale FLocale;
+    // The locale's short date format and long time format without its time zone, read once.
+    QString FFormatoData;
+    QString FFormatoHora;
 };
 
 // Escapes the characters that the Bot API's Markdown parse mode reads as markup ("_", "*", "`"

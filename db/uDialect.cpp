@@ -22,20 +22,57 @@ QDateTime VariantToDateTime(const QVariant& AValue)
     return DriverTextToDateTime(AValue.toString());
 }
 
+namespace {
+
+// ACount ASCII digits at AText[AAt] as a number; -1 when any of them is not a digit.
+int digitsAt(QStringView AText, qsizetype AAt, qsizetype ACount)
+{
+    int value = 0;
+    for (qsizetype i = AAt; i < AAt + ACount; ++i) {
+        const char16_t c = AText[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
 QDateTime DriverTextToDateTime(const QString& AText)
 {
-    // "YYYY-MM-DD", then optionally " HH:MM" or "THH:MM", ":SS" and a fraction of any length: ODBC
-    // drivers write datetime2 with seven digits, datetime with three, SQLite with none. The
-    // fraction is kept to the millisecond.
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?$)"));
-    const QRegularExpressionMatch match = form.match(AText.trimmed());
-    if (!match.hasMatch())
+    // "YYYY-MM-DD", then optionally " HH:MM" or "THH:MM", ":SS" and a fraction of one to nine
+    // digits: ODBC drivers write datetime2 with seven digits, datetime with three, SQLite with
+    // none. The fraction is kept to the millisecond.
+    const QStringView text = QStringView(AText).trimmed();
+    const qsizetype length = text.size();
+    if (length < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
         return {};
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const QString fraction = (match.captured(7) + QStringLiteral("000")).left(3);
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
-                     fraction.toInt());
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    if (length > 10) {
+        if ((text[10] != QLatin1Char(' ') && text[10] != QLatin1Char('T')) || length < 16 || text[13] != QLatin1Char(':'))
+            return {};
+        hour = digitsAt(text, 11, 2);
+        minute = digitsAt(text, 14, 2);
+        if (hour < 0 || minute < 0)
+            return {};
+        if (length > 16) {
+            if (text[16] != QLatin1Char(':') || length < 19 || (second = digitsAt(text, 17, 2)) < 0)
+                return {};
+            if (length > 19) {
+                const qsizetype digits = length - 20;
+                if (text[19] != QLatin1Char('.') || digits < 1 || digits > 9 || digitsAt(text, 20, digits) < 0)
+                    return {};
+                for (qsizetype i = 0; i < 3; ++i)
+                    millisecond = millisecond * 10 + (i < digits ? text[20 + i].unicode() - u'0' : 0);
+            }
+        }
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, millisecond);
     if (!date.isValid() || !time.isValid())
         return {};
     return QDateTime(date, time);

@@ -1,5 +1,6 @@
 #include "HttpSeam.Redact.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -40,11 +41,22 @@ std::string RedactToken(std::string_view AText, std::string_view AToken)
         return std::string(AText);
     const std::string spellings[] = {WithSeparator(AToken, "%3A"), WithSeparator(AToken, "%3a"),
                                      WithSeparator(AToken, ":"), std::string(AToken)};
+    // Every spelling begins with the token's bytes before its first separator: only where those
+    // stand can one of them start.
+    std::size_t headLength = 0;
+    while (headLength < AToken.size() && SeparatorAt(AToken, headLength) == 0)
+        ++headLength;
+    const std::string_view head = AToken.substr(0, headLength);
     // One pass, so a replacement is never searched again.
     std::string result;
     result.reserve(AText.size());
     std::size_t i = 0;
     while (i < AText.size()) {
+        const std::size_t at = AText.find(head, i);
+        if (at == std::string_view::npos)
+            break;
+        result.append(AText.substr(i, at - i));
+        i = at;
         bool matched = false;
         for (const std::string& spelling : spellings) {
             if (!spelling.empty() && AText.compare(i, spelling.size(), spelling) == 0) {
@@ -57,6 +69,7 @@ std::string RedactToken(std::string_view AText, std::string_view AToken)
         if (!matched)
             result.push_back(AText[i++]);
     }
+    result.append(AText.substr(std::min(i, AText.size())));
     return result;
 }
 

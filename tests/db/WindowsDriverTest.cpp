@@ -59,6 +59,14 @@ TEST(DriverDateTime, EveryDriversTextFormIsRead)
         {"2022-03-14 25:00:00", QDateTime()},
         {"14/03/2022", QDateTime()},
         {"", QDateTime()},
+        // Forms no driver writes are not half read.
+        {"2022-03-14 09", QDateTime()},
+        {"2022-03-14 09:26:", QDateTime()},
+        {"2022-03-14 09:26:53.", QDateTime()},
+        {"2022-03-14 09:26:53.1234567890", QDateTime()},
+        {"2022-03-14x09:26", QDateTime()},
+        {"2022-3-14", QDateTime()},
+        {"2022-03-14 09:26:53 +00", QDateTime()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DriverTextToDateTime(QString::fromLatin1(c.text)), c.expected) << c.text;

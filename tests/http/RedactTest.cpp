@@ -41,6 +41,9 @@ TEST(Redact, PercentEncodedTokensAreReplacedToo)
         {"url /bot12%3Axy/getMe, plain 12:xy", "12%3Axy", "url /bot<redacted>/getMe, plain <redacted>"},
         // A token that is part of the placeholder's own text is not replaced twice.
         {"red", "red", "<redacted>"},
+        // The token's head repeated just before it, and a token that begins with its separator.
+        {"1212:xy 12:x", "12:xy", "12<redacted> 12:x"},
+        {"a%3Ab :b", ":b", "a<redacted> <redacted>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RedactToken(c.text, c.token), c.expected) << c.text;
