@@ -256,8 +256,13 @@ TEST(BrokenNames, AreReadAsReplacementCharactersAndTheirMessagesAnswered)
     updates.AddTextWithRawName(kCarla.Id, "Carl\xff\xfe", "oi");
     EXPECT_TRUE(WaitFor([&] { return Replies(api, kAna.Id, kResumo) == 1; }, 15s)) << service.Output();
     EXPECT_TRUE(WaitFor([&] { return Replies(api, kCarla.Id, "Você foi cadastrado") == 1; }, 15s)) << service.Output();
-    EXPECT_EQ(demo.Value("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {QString::number(kCarla.Id)}),
-              std::optional<std::string>("Carl\xEF\xBF\xBD\xEF\xBF\xBD"));
+    // The registration row is written just after the reply goes.
+    std::optional<std::string> nome;
+    EXPECT_TRUE(WaitFor([&] {
+        nome = demo.Value("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {QString::number(kCarla.Id)});
+        return nome.has_value();
+    }, 5s)) << service.Output();
+    EXPECT_EQ(nome, std::optional<std::string>("Carl\xEF\xBF\xBD\xEF\xBF\xBD"));
     EXPECT_EQ(service.CountLines("Erros:"), 0u) << service.Output();
     EXPECT_EQ(service.Stop(), 0) << service.Output();
 }
