@@ -307,7 +307,7 @@ bool TBotLogica::VerificandoIdExistente(std::int64_t ID)
     try {
         auto& conexao = Conexao();
         TComando query = conexao.Executar(BotSql::IdExistente(conexao.Engine(), QString::number(ID)));
-        return query->next();
+        return query.next();
     } catch (const EDatabaseError& e) {
         if (e.Passageira())
             throw;
@@ -322,9 +322,9 @@ bool TBotLogica::VerificandoseAutorizacaoexiste(std::int64_t ID)
     try {
         auto& conexao = Conexao();
         TComando query = conexao.Executar(BotSql::Autorizacao(conexao.Engine(), QString::number(ID)));
-        if (!query->next())
+        if (!query.next())
             return false;
-        const QVariant value = query->value(QStringLiteral("Autorizado"));
+        const QVariant value = query.value(QStringLiteral("Autorizado"));
         return !value.isNull() && value.toBool();
     } catch (const EDatabaseError& e) {
         if (e.Passageira())
@@ -531,8 +531,8 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
         QString filialTexto;
         {
             TComando parametros = conexao.Executar(BotSql::FilialParametros(conexao.Engine()));
-            if (parametros->next())
-                filialTexto = parametros->value(QStringLiteral("Ordem_Filial")).toString().trimmed();
+            if (parametros.next())
+                filialTexto = parametros.value(QStringLiteral("Ordem_Filial")).toString().trimmed();
         }
         if (filialTexto.isEmpty())
             throw EDatabaseError(QStringLiteral("nenhuma filial configurada nos parâmetros"));
@@ -541,7 +541,7 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
             throw EDatabaseError(QStringLiteral("filial inválida nos parâmetros: ") + filialTexto);
 
         venda = conexao.Executar(BotSql::Venda(conexao.Engine(), filial, Sequencia));
-        if (!venda->next()) {
+        if (!venda.next()) {
             venda = {};
             EnviarGuardado(kTextoNaoEncontrada);
             logsUpdate(UsuarioId, kTextoNaoEncontrada, Sequencia);
@@ -560,12 +560,12 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
 
     try {
         // Only the first row counts when the sale has several payment-form rows.
-        const TVendaLida lida{.RealizadaEm = venda->value(QStringLiteral("Pedido_Realizado_Em")),
-                              .Cliente = venda->value(QStringLiteral("Nome_Cliente")).toString(),
-                              .EntregaPrevista = venda->value(QStringLiteral("Entrega_Prevista_Para")),
-                              .Valor = venda->value(QStringLiteral("Valor_Pedido")).toDouble(),
-                              .ReceberNaEntrega = venda->value(QStringLiteral("Receber_Na_Entrega")).toDouble(),
-                              .QuitadoEm = venda->value(QStringLiteral("Receber_Na_Entrega_Quitado_Em"))};
+        const TVendaLida lida{.RealizadaEm = venda.value(QStringLiteral("Pedido_Realizado_Em")),
+                              .Cliente = venda.value(QStringLiteral("Nome_Cliente")).toString(),
+                              .EntregaPrevista = venda.value(QStringLiteral("Entrega_Prevista_Para")),
+                              .Valor = venda.value(QStringLiteral("Valor_Pedido")).toDouble(),
+                              .ReceberNaEntrega = venda.value(QStringLiteral("Receber_Na_Entrega")).toDouble(),
+                              .QuitadoEm = venda.value(QStringLiteral("Receber_Na_Entrega_Quitado_Em"))};
         // A connection serves one open result at a time on SQL Server.
         venda = {};
 
@@ -577,9 +577,9 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
             std::vector<TRecebimento> recebimentos;
             {
                 TComando pagamentos = conexao.Executar(BotSql::Recebimentos(conexao.Engine(), filial, Sequencia));
-                while (pagamentos->next())
-                    recebimentos.push_back({.Descricao = pagamentos->value(QStringLiteral("Descricao")).toString(),
-                                            .Valor = pagamentos->value(QStringLiteral("Recebido")).toDouble()});
+                while (pagamentos.next())
+                    recebimentos.push_back({.Descricao = pagamentos.value(QStringLiteral("Descricao")).toString(),
+                                            .Valor = pagamentos.value(QStringLiteral("Recebido")).toDouble()});
             }
             resposta = RespostaVenda(FFormatos, lida, recebimentos);
             Enviar(resposta.Markdown);

@@ -8,6 +8,15 @@ install(TARGETS VarnelDemoData RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIO
 if(WIN32)
   # Other DLLs the program links (from vcpkg), besides Qt's.
   install(FILES $<TARGET_RUNTIME_DLLS:VarnelTelegram> DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
+  # SQLite, which the bot's statements use directly and Qt's SQLite driver shares: found as a plain
+  # library, so its DLL is looked up beside its import library.
+  if(SQLite3_LIBRARY)
+    get_filename_component(sqlite_lib_dir "${SQLite3_LIBRARY}" DIRECTORY)
+    file(GLOB sqlite_dlls "${sqlite_lib_dir}/../bin/sqlite3*.dll")
+    if(sqlite_dlls)
+      install(FILES ${sqlite_dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+  endif()
   get_target_property(qmake_location Qt6::qmake IMPORTED_LOCATION)
   get_filename_component(qt_bin_dir "${qmake_location}" DIRECTORY)
   find_program(VARNEL_WINDEPLOYQT windeployqt

@@ -15,17 +15,57 @@
 
 #include <QHash>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-// A statement prepared on one thread's connection; EmUso while a TComando reads it.
+// A statement of TConexao::Executar: on the embedded engine a SQLite statement prepared on the
+// thread's own connection and kept; on SQL Server the QSqlQuery that Run gave. EmUso while a
+// TComando reads it.
 struct TPreparada {
+    // SQL Server
     QSqlQuery Query;
+    // Embedded engine
+    sqlite3* Db = nullptr;
+    sqlite3_stmt* Stmt = nullptr;
+    QStringList Colunas;
+    QHash<QString, int> Parametros;
+    bool LinhaPendente = false; // the first row, stepped to by the run, not yet handed out
+    bool NaLinha = false;
+    int Alteradas = 0;
+
     bool EmUso = false;
+
+    TPreparada() = default;
+    TPreparada(const TPreparada&) = delete;
+    TPreparada& operator=(const TPreparada&) = delete;
+    ~TPreparada() { Finalizar(); }
+
+    void Finalizar()
+    {
+        if (Stmt)
+            sqlite3_finalize(Stmt);
+        Stmt = nullptr;
+        Db = nullptr;
+        LinhaPendente = NaLinha = false;
+    }
 };
+
+namespace {
+
+// A SQLite failure as the Qt driver reports it: the engine's text, then what was being done.
+EDatabaseError falhaSqlite(sqlite3* ADb, int ACode, const char* AWhat, QSqlError::ErrorType AType)
+{
+    const QString text = QString::fromUtf8(ADb ? sqlite3_errmsg(ADb) : sqlite3_errstr(ACode)) + QLatin1Char(' ')
+                         + QLatin1String(AWhat);
+    return EDatabaseError(text, TConexao::ClassificarFalha(TDbEngine::Sqlite, AType, QString::number(ACode), text));
+}
+
+} // namespace
 
 // The settings of one TConexao and the connections its threads opened.
 struct TConexaoState {
@@ -33,7 +73,8 @@ struct TConexaoState {
         QString Name;
         QSqlDatabase Db;
         QString CurrentBase;
-        // Statements prepared on this connection, by text (embedded engine only).
+        // The embedded engine's own connection of TConexao::Executar, and its statements by text.
+        sqlite3* Direta = nullptr;
         QHash<QString, std::shared_ptr<TPreparada>> Preparadas;
     };
 
@@ -80,8 +121,11 @@ struct TConexaoState {
     {
         // Statements go before their connection; a command still holding one reads nothing more.
         for (const auto& preparada : std::as_const(AConnection.Preparadas))
-            preparada->Query = QSqlQuery();
+            preparada->Finalizar();
         AConnection.Preparadas.clear();
+        if (AConnection.Direta)
+            sqlite3_close_v2(AConnection.Direta);
+        AConnection.Direta = nullptr;
         AConnection.Db.close();
         AConnection.Db = QSqlDatabase();
         QSqlDatabase::removeDatabase(AConnection.Name);
@@ -352,7 +396,8 @@ QSqlDatabase TConexao::Database()
 
     {
         std::lock_guard lock(s.Mutex);
-        s.Threads[self] = TConexaoState::ThreadConnection{.Name = name, .Db = db, .CurrentBase = s.Options.Database, .Preparadas = {}};
+        s.Threads[self] = TConexaoState::ThreadConnection{
+            .Name = name, .Db = db, .CurrentBase = s.Options.Database, .Direta = nullptr, .Preparadas = {}};
     }
     threadRegistry.Add(FShared);
     return db;
@@ -485,40 +530,145 @@ TComando TConexao::ExecutarUmaVez(const TSqlStatement& AStatement)
         return comando;
     }
 
-    const QSqlDatabase db = Database();
+    // The Qt connection first: it makes the thread's entry and brings the file to WAL mode.
+    Database();
+    sqlite3* db = ConexaoDireta();
     std::shared_ptr<TPreparada>* guardada = nullptr;
     {
         std::lock_guard lock(FShared->Mutex);
         guardada = &FShared->Threads[std::this_thread::get_id()].Preparadas[AStatement.Text];
     }
     std::shared_ptr<TPreparada> preparada = *guardada;
-    const bool nova = !preparada || preparada->EmUso;
-    if (nova) {
+    if (!preparada || preparada->EmUso) {
         // A text still being read by another command gets a statement of its own, not kept.
-        preparada = std::make_shared<TPreparada>();
-        preparada->Query = QSqlQuery(db);
-        preparada->Query.setForwardOnly(true);
-        if (!preparada->Query.prepare(AStatement.Text)) {
-            const EDatabaseError error = Falha(preparada->Query.lastError());
+        auto nova = std::make_shared<TPreparada>();
+        const QByteArray text = AStatement.Text.toUtf8();
+        const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                          &nova->Stmt, nullptr);
+        if (rc != SQLITE_OK) {
             if (!*guardada)
                 EsquecerPreparada(AStatement.Text);
-            throw error;
+            throw falhaSqlite(db, rc, "Unable to execute statement", QSqlError::StatementError);
         }
+        nova->Db = db;
+        for (int i = 0, n = sqlite3_column_count(nova->Stmt); i < n; ++i)
+            nova->Colunas << QString::fromUtf8(sqlite3_column_name(nova->Stmt, i));
+        for (int i = 1, n = sqlite3_bind_parameter_count(nova->Stmt); i <= n; ++i)
+            if (const char* name = sqlite3_bind_parameter_name(nova->Stmt, i))
+                nova->Parametros.insert(QString::fromUtf8(name), i);
         if (!*guardada)
-            *guardada = preparada;
+            *guardada = nova;
+        preparada = std::move(nova);
     }
-    QSqlQuery& query = preparada->Query;
+
+    TPreparada& p = *preparada;
+    sqlite3_reset(p.Stmt);
+    sqlite3_clear_bindings(p.Stmt);
     for (const auto& [name, value] : AStatement.Params)
-        query.bindValue(name, value);
-    if (!query.exec()) {
-        const EDatabaseError error = Falha(query.lastError());
-        query.finish();
+        if (const int index = p.Parametros.value(name); index > 0)
+            Vincular(p.Stmt, index, value);
+    const int rc = sqlite3_step(p.Stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const EDatabaseError error = falhaSqlite(db, rc, "Unable to fetch row", QSqlError::StatementError);
+        sqlite3_reset(p.Stmt);
         EsquecerPreparada(AStatement.Text);
         throw error;
     }
-    preparada->EmUso = true;
+    p.Alteradas = sqlite3_changes(db);
+    p.LinhaPendente = rc == SQLITE_ROW;
+    p.NaLinha = false;
+    if (rc == SQLITE_DONE)
+        sqlite3_reset(p.Stmt);
+    p.EmUso = true;
     comando.FPreparada = std::move(preparada);
     return comando;
+}
+
+sqlite3* TConexao::ConexaoDireta()
+{
+    auto& s = *FShared;
+    sqlite3** direta = nullptr;
+    {
+        std::lock_guard lock(s.Mutex);
+        direta = &s.Threads[std::this_thread::get_id()].Direta;
+    }
+    if (*direta)
+        return *direta;
+
+    sqlite3* db = nullptr;
+    const QByteArray uri = sqliteUri(SqliteFile(s.Options.Database), "rw").toUtf8();
+    int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    const auto falhou = [&](const char* AWhat, QSqlError::ErrorType AType) {
+        const EDatabaseError error = falhaSqlite(db, rc, AWhat, AType);
+        sqlite3_close_v2(db);
+        return error;
+    };
+    if (rc != SQLITE_OK)
+        throw falhou("Error opening database", QSqlError::ConnectionError);
+    sqlite3_busy_timeout(db, s.Options.BusyTimeoutMs);
+    // In WAL mode NORMAL keeps the file consistent on a crash; it only skips a sync per commit.
+    rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw falhou("Unable to execute statement", QSqlError::StatementError);
+    const QString retail = SqliteFile(QStringLiteral("M5_Real"));
+    if (s.Options.Database.compare(QLatin1String("M5_Real"), Qt::CaseInsensitive) != 0 && QFileInfo::exists(retail)) {
+        sqlite3_stmt* attach = nullptr;
+        rc = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS M5_Real", -1, &attach, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray retailUri = sqliteUri(retail, "ro").toUtf8();
+            sqlite3_bind_text(attach, 1, retailUri.constData(), int(retailUri.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(attach);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        }
+        sqlite3_finalize(attach);
+        if (rc != SQLITE_OK)
+            throw falhou("Unable to execute statement", QSqlError::StatementError);
+    }
+    std::lock_guard lock(s.Mutex);
+    auto& connection = s.Threads[std::this_thread::get_id()];
+    connection.Direta = db;
+    return db;
+}
+
+void TConexao::Vincular(sqlite3_stmt* AStmt, int AIndex, const QVariant& AValue)
+{
+    // As the Qt driver binds them.
+    if (AValue.isNull()) {
+        sqlite3_bind_null(AStmt, AIndex);
+        return;
+    }
+    switch (AValue.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        sqlite3_bind_int(AStmt, AIndex, AValue.toInt());
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        sqlite3_bind_int64(AStmt, AIndex, AValue.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        sqlite3_bind_int64(AStmt, AIndex, static_cast<sqlite3_int64>(AValue.toULongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(AStmt, AIndex, AValue.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = AValue.toByteArray();
+        sqlite3_bind_blob(AStmt, AIndex, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QString text = AValue.toString();
+        sqlite3_bind_text16(AStmt, AIndex, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        break;
+    }
+    }
 }
 
 void TConexao::EsquecerPreparada(const QString& AText)
@@ -544,10 +694,75 @@ TComando& TComando::operator=(TComando&& AOther) noexcept
 
 TComando::~TComando() { Devolver(); }
 
-QSqlQuery& TComando::operator*()
+bool TComando::next()
 {
-    static thread_local QSqlQuery vazia;
-    return FPreparada ? FPreparada->Query : vazia;
+    if (!FPreparada)
+        return false;
+    TPreparada& p = *FPreparada;
+    if (!p.Stmt)
+        return p.Query.isActive() && p.Query.next();
+    if (p.LinhaPendente) {
+        p.LinhaPendente = false;
+        p.NaLinha = true;
+        return true;
+    }
+    if (!p.NaLinha)
+        return false;
+    const int rc = sqlite3_step(p.Stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    p.NaLinha = false;
+    sqlite3_reset(p.Stmt);
+    if (rc != SQLITE_DONE)
+        throw falhaSqlite(p.Db, rc, "Unable to fetch row", QSqlError::StatementError);
+    return false;
+}
+
+QVariant TComando::value(int AIndex) const
+{
+    if (!FPreparada)
+        return {};
+    const TPreparada& p = *FPreparada;
+    if (!p.Stmt)
+        return p.Query.value(AIndex);
+    if (!p.NaLinha || AIndex < 0 || AIndex >= p.Colunas.size())
+        return {};
+    // The types the Qt driver gives: whole numbers as 64-bit, text as QString, null as a null text.
+    switch (sqlite3_column_type(p.Stmt, AIndex)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(p.Stmt, AIndex)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(p.Stmt, AIndex));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(p.Stmt, AIndex)),
+                                   sqlite3_column_bytes(p.Stmt, AIndex)));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(p.Stmt, AIndex));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(p.Stmt, AIndex)));
+    }
+    }
+}
+
+QVariant TComando::value(const QString& AName) const
+{
+    if (!FPreparada)
+        return {};
+    const TPreparada& p = *FPreparada;
+    if (!p.Stmt)
+        return p.Query.value(AName);
+    for (qsizetype i = 0; i < p.Colunas.size(); ++i)
+        if (p.Colunas[i].compare(AName, Qt::CaseInsensitive) == 0)
+            return value(int(i));
+    return {};
+}
+
+int TComando::numRowsAffected() const
+{
+    if (!FPreparada)
+        return -1;
+    return FPreparada->Stmt ? FPreparada->Alteradas : FPreparada->Query.numRowsAffected();
 }
 
 void TComando::Devolver()
@@ -555,7 +770,11 @@ void TComando::Devolver()
     if (!FPreparada)
         return;
     // Resetting the statement ends its read: the next message sees what others wrote since.
-    FPreparada->Query.finish();
+    if (FPreparada->Stmt)
+        sqlite3_reset(FPreparada->Stmt);
+    else
+        FPreparada->Query.finish();
+    FPreparada->LinhaPendente = FPreparada->NaLinha = false;
     FPreparada->EmUso = false;
     FPreparada.reset();
 }

@@ -54,10 +54,12 @@ struct TConexaoOptions {
 
 struct TConexaoState;
 struct TPreparada;
+struct sqlite3;
+struct sqlite3_stmt;
 
-// A statement run through the connection's prepared statements (TConexao::Executar): use it as a
-// QSqlQuery. When it goes out of scope the statement is reset, so no read stays open on the
-// connection between messages, and is handed back for the next run of the same text.
+// A statement run through TConexao::Executar, read like a forward-only QSqlQuery. When it goes out
+// of scope the statement is reset, so no read stays open on the connection between messages, and
+// is handed back for the next run of the same text.
 class TComando {
 public:
     TComando() = default;
@@ -67,8 +69,14 @@ public:
     TComando& operator=(const TComando&) = delete;
     ~TComando();
 
-    QSqlQuery& operator*();
-    QSqlQuery* operator->() { return &**this; }
+    // The next row; false after the last one. Throws EDatabaseError when reading it fails.
+    bool next();
+    // A field of the current row, by position or by name (letter case ignored); a null field is
+    // a null QVariant.
+    QVariant value(int AIndex) const;
+    QVariant value(const QString& AName) const;
+    // Rows changed by a write.
+    int numRowsAffected() const;
 
 private:
     friend class TConexao;
@@ -133,11 +141,11 @@ public:
     // the error goes up and the next statement tries again.
     QSqlQuery Run(const TSqlStatement& AStatement);
     QSqlQuery Run(const QString& AText) { return Run(TSqlStatement{AText, {}}); }
-    // Runs a statement as Run does, failures and reconnection included. On the embedded engine
-    // each text is prepared once per connection and kept (dropped with the connection), so only
-    // the values are bound anew; SQL Server gets every statement exactly as Run sends it. The
-    // returned command resets the statement when it goes out of scope: keep it no longer than its
-    // rows are read.
+    // Runs a statement as Run does, failures and reconnection included. On the embedded engine it
+    // goes straight to SQLite on a connection of the thread's own beside the Qt one, each text
+    // prepared once and kept (dropped with the connection), so only the values are bound anew;
+    // SQL Server gets every statement exactly as Run sends it. The returned command resets the
+    // statement when it goes out of scope: keep it no longer than its rows are read.
     TComando Executar(const TSqlStatement& AStatement);
 
     // Points this thread's connection at the database ABase (SQL Server: USE when it differs).
@@ -161,6 +169,8 @@ private:
     QSqlQuery RunOnce(const TSqlStatement& AStatement);
     TComando ExecutarUmaVez(const TSqlStatement& AStatement);
     void EsquecerPreparada(const QString& AText);
+    sqlite3* ConexaoDireta();
+    static void Vincular(sqlite3_stmt* AStmt, int AIndex, const QVariant& AValue);
     template <class TFn> auto ComReconexao(TFn AFn) -> decltype(AFn());
     EDatabaseError Falha(const QSqlError& AError) const;
 

@@ -137,8 +137,8 @@ TEST(Preparadas, AReadLeftHalfWayEndsWithItsCommandSoOthersWritesAreSeen)
                                    {{QStringLiteral(":Id"), QStringLiteral("1")}}};
     const auto lido = [&] {
         TComando query = db.Conexao->Executar(autorizado);
-        EXPECT_TRUE(query->next());
-        return query->value(0).toInt(); // the second row is never read
+        EXPECT_TRUE(query.next());
+        return query.value(0).toInt(); // the second row is never read
     };
     ASSERT_EQ(lido(), 0);
 
@@ -161,18 +161,18 @@ TEST(Preparadas, TheSameStatementReadTwiceAtOnceGivesEachItsRows)
     db.Exec(QStringLiteral("INSERT INTO T VALUES (1), (2)"));
     const TSqlStatement todos{QStringLiteral("SELECT V FROM T WHERE V >= :Min ORDER BY V"), {{QStringLiteral(":Min"), 1}}};
     TComando fora = db.Conexao->Executar(todos);
-    ASSERT_TRUE(fora->next());
+    ASSERT_TRUE(fora.next());
     {
         TComando dentro = db.Conexao->Executar(todos);
         QList<int> lidos;
-        while (dentro->next())
-            lidos << dentro->value(0).toInt();
+        while (dentro.next())
+            lidos << dentro.value(0).toInt();
         EXPECT_EQ(lidos, QList<int>({1, 2}));
     }
-    EXPECT_EQ(fora->value(0).toInt(), 1);
-    ASSERT_TRUE(fora->next());
-    EXPECT_EQ(fora->value(0).toInt(), 2);
-    EXPECT_FALSE(fora->next());
+    EXPECT_EQ(fora.value(0).toInt(), 1);
+    ASSERT_TRUE(fora.next());
+    EXPECT_EQ(fora.value(0).toInt(), 2);
+    EXPECT_FALSE(fora.next());
 }
 
 TEST(Conexao, ThreadsWritingAtOnceDoNotFailOnLocks)

@@ -130,8 +130,8 @@ TEST(Reconexao, StatementsKeptPreparedAreDroppedWithTheConnectionAndPreparedAgai
 
     EXPECT_NO_THROW(db.Conexao->Executar(inserir));
     TComando count = db.Conexao->Executar(contar);
-    ASSERT_TRUE(count->next());
-    EXPECT_EQ(count->value(0).toInt(), 2) << "the kept statement must write to the file that is there now";
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.value(0).toInt(), 2) << "the kept statement must write to the file that is there now";
 }
 
 TEST(Reconexao, EmbeddedFileGoneFailsAsOutOfReachAndTheNextStatementWorksOnceItIsBack)
