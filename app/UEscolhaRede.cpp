@@ -1,5 +1,6 @@
 #include "UEscolhaRede.h"
 
+#include "uArquivoConexao.h"
 #include "uDialogos.h"
 #include "uEstadoAplicacao.h"
 #include "uImagens.h"

@@ -1,9 +1,11 @@
 #include "uBotControle.h"
 
+#include "uBotConsole.h"
 #include "uBotLogica.h"
 #include "uBotSql.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
+#include "uEstadoAplicacao.h"
 #include "uFuncionarios.h"
 #include "uGerais.h"
 #include "uGerenciadorTabela.h"

@@ -2,6 +2,7 @@
 
 #include "uConexao.h"
 #include "uDialogos.h"
+#include "uEstadoAplicacao.h"
 #include "uFuncionarios.h"
 #include "uImagens.h"
 #include "uParamentro.h"
