@@ -49,7 +49,7 @@ inline const std::string URL_File_Download = std::string("https://") + kBotApiHo
 
 using TTelegramChatList = std::vector<std::shared_ptr<TTelegramChat>>;
 
-class TTelegramBotManager : public TTelegramBotReceiverBase, public TTelegramReceiverEvents {
+class TTelegramBotManager : public TTelegramEventReceiver {
 public:
     explicit TTelegramBotManager(TTelegramAbstractComponent* AOwner = nullptr);
     explicit TTelegramBotManager(ITelegramBot& ABot);
@@ -126,24 +126,13 @@ public:
     void SweepConversations();
 
 protected:
+    // The operations the manager handles itself; the others raise their events unchanged
+    // (TTelegramEventReceiver).
     void DoOnStart() override;
     void DoOnStop() override;
-    void DoOnUpdates(const TtdUpdates& AUpdates) override;
     void DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate) override;
     void DoOnMessage(const std::shared_ptr<ItdMessage>& AMessage) override;
-    void DoOnInlineQuery(const std::shared_ptr<ItdInlineQuery>& AInlineQuery) override;
-    void DoOnChosenInlineResult(const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult) override;
     void DoOnCallbackQuery(const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery) override;
-    void DoOnEditedMessage(const std::shared_ptr<ItdMessage>& AEditedMessage) override;
-    void DoOnChannelPost(const std::shared_ptr<ItdMessage>& AChannelPost) override;
-    void DoOnEditedChannelPost(const std::shared_ptr<ItdMessage>& AEditedChannelPost) override;
-    void DoOnShippingQuery(const std::shared_ptr<ItdShippingQuery>& AShippingQuery) override;
-    void DoOnPreCheckoutQuery(const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery) override;
-    void DoOnPollStatus(const std::shared_ptr<ItdPoll>& APoll) override;
-    void DoOnPollAnswer(const std::shared_ptr<ItdPollAnswer>& APollAnswer) override;
-    void DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest) override;
-    void DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember) override;
-    void DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember) override;
     void DoOnSuccessfulPayment(const std::shared_ptr<ItdSuccessfulPayment>& ASuccessfulPayment) override;
 
     bool IsReceiverThread() const override;

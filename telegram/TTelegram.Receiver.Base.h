@@ -254,11 +254,14 @@ struct TTelegramReceiverEvents {
     TtdOnChatJoinRequest OnChatJoinRequest;
 };
 
-// The plain receiver: each operation raises its event (when bound) with the receiver as sender.
-class TTelegramReceiverService : public TTelegramBotReceiverBase, public TTelegramReceiverEvents {
+// A receiver whose operations raise the events above (each when bound) with the receiver as
+// sender: the one place both concrete receivers forward their updates. A descendant overrides
+// only the operations it handles itself.
+class TTelegramEventReceiver : public TTelegramBotReceiverBase, public TTelegramReceiverEvents {
 public:
     using TTelegramBotReceiverBase::TTelegramBotReceiverBase;
-    ~TTelegramReceiverService() override;
+    // Stops before the events and the operations raising them go away.
+    ~TTelegramEventReceiver() override;
 
 protected:
     void DoOnStart() override;
@@ -279,6 +282,13 @@ protected:
     void DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest) override;
     void DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember) override;
     void DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember) override;
-    // Never raised for the plain receiver.
+    // No event of its own here; never raised by the dispatch.
     void DoOnSuccessfulPayment(const std::shared_ptr<ItdSuccessfulPayment>&) override {}
+};
+
+// The plain receiver: each operation raises its event, and nothing else.
+class TTelegramReceiverService : public TTelegramEventReceiver {
+public:
+    using TTelegramEventReceiver::TTelegramEventReceiver;
+    ~TTelegramReceiverService() override;
 };
