@@ -17,9 +17,10 @@
 // - A handler that sets Conversa's Situacao to saFinalizada closes it within that call (OnMessage
 //   is re-entered for the same message); Conversa then names the promoted conversation or none,
 //   and the old pointer must not be used.
-// - Never call Stop (or destroy the manager) while holding the lock, and never make a handler wait
-//   for the window thread: Stop waits for the handlers. Called from a handler, Stop does not wait
-//   and the manager stops after the current update.
+// - Never call Stop (or destroy the manager) while holding the lock: Stop waits for the polling
+//   thread, which may be waiting for it. Nor make a handler wait for the window thread (post to it
+//   instead), where Stop waits for the handlers. Called from a handler, Stop does not wait and the
+//   manager stops after the current update.
 // - Replies go through Bot (shared with the window thread). A failed reply is logged by the
 //   facade, and an exception it raises is caught: the message still reaches OnMessage.
 #include "TTelegram.Bot.Chat.h"
