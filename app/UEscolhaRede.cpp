@@ -1,8 +1,10 @@
 #include "UEscolhaRede.h"
 
+#include "uArquivoConexao.h"
 #include "uDialogos.h"
 #include "uEstadoAplicacao.h"
 #include "uImagens.h"
+#include "uVersao.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -60,7 +62,7 @@ TFrmEscolhaRede::TFrmEscolhaRede(TEstadoAplicacao& AEstado, const QString& AArqu
     FFundo->setGeometry(0, 0, 509, 436);
     FFundo->setPixmap(Imagens::FundoEscolhaRede(QSize(509, 436)));
 
-    LblVersaoModulo = new QLabel(QStringLiteral("VERSÃO 1.0.0.16"), this);
+    LblVersaoModulo = new QLabel(QStringLiteral("VERSÃO ") + QLatin1String(kVersao), this);
     LblVersaoModulo->setObjectName(QStringLiteral("LblVersaoModulo"));
     LblVersaoModulo->setGeometry(8, 29, 117, 16);
     LblVersaoModulo->setAlignment(Qt::AlignCenter);

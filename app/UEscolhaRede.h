@@ -3,15 +3,13 @@
 // (double click or Enter; by itself about a second after showing when only one is listed) copies
 // its server, login and password into the data module, hides this window and raises Escolhida,
 // on which the program shows the console.
-#include "uArquivoConexao.h"
-
 #include <QWidget>
 
 class QLabel;
 class QStandardItemModel;
 class QTableView;
 class QTimer;
-class TEstadoAplicacao;
+struct TEstadoAplicacao;
 
 class TFrmEscolhaRede : public QWidget {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "uOpcoes.h"
 #include "uPrincipal.h"
 #include "uServico.h"
+#include "uVersao.h"
 
 #include "uConexao.h"
 
@@ -59,7 +60,7 @@ int main(int argc, char* argv[])
     if (opcoes.Servico) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("VarnelTelegram"));
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.16"));
+        QCoreApplication::setApplicationVersion(QLatin1String(kVersao));
         return Servico::Rodar(opcoes);
     }
 
@@ -76,7 +77,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VarnelTelegram"));
     QApplication::setApplicationDisplayName(QStringLiteral("Varnel Telegram"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.16"));
+    QApplication::setApplicationVersion(QLatin1String(kVersao));
     // The program ends when its main window or the console is closed, not when a message box is.
     QApplication::setQuitOnLastWindowClosed(false);
     aplicarEstilo(app);

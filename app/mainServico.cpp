@@ -2,6 +2,7 @@
 // the program's options except the windows' and runs as `VarnelTelegram --service` does.
 #include "uOpcoes.h"
 #include "uServico.h"
+#include "uVersao.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -22,6 +23,6 @@ int main(int argc, char* argv[])
     QLocale::setDefault(LocaleDoPrograma(lidas.Opcoes->Locale));
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VarnelTelegramService"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.16"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kVersao));
     return Servico::Rodar(*lidas.Opcoes);
 }

@@ -1,9 +1,11 @@
 #include "uFuncionariosCli.h"
 
+#include "uArquivoConexao.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
 #include "uFuncionarios.h"
 #include "uGerenciadorTabela.h"
+#include "uOpcoes.h"
 #include "uOperatorMessages.h"
 
 #include "HttpSeam.Redact.h"

@@ -7,10 +7,10 @@
 // identifier is not registered. "authorise" also sends the person the notice with the stored token
 // (to --api-url when given); a send that fails is reported and the authorisation stays. The token
 // never appears in the output.
-#include "uArquivoConexao.h"
-#include "uOpcoes.h"
-
 #include <cstdio>
+
+struct TOpcoes;
+struct TRede;
 
 namespace FuncionariosCli {
 

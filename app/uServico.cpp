@@ -4,6 +4,7 @@
 #include "uBotControle.h"
 #include "uDM.h"
 #include "uFuncionariosCli.h"
+#include "uOpcoes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -14,9 +14,9 @@
 // and writes a line for each conversation that closes or leaves the queue. VARNEL_TEST_WATCHDOG_MS=N
 // (N > 0) runs the watchdog every N ms instead of every 30 s and writes "Verificação (teste)" at
 // each tick. Unset, the service keeps the machine's clock and the 30-second watchdog.
-#include "uOpcoes.h"
-
 #include <cstdio>
+
+struct TOpcoes;
 
 namespace Servico {
 

@@ -132,7 +132,7 @@ public:
     const std::shared_ptr<ItdMessage>& Message_() const { return FMessage; }
 
     TNotifyTelegramBotConversa OnSituacaoAlterada;
-    // Kept for the application; nothing raises it.
+    // Free for the application to use: neither the conversation nor the manager raises it.
     TNotifyTelegramBotConversa OnConversationReceived;
 
     const std::shared_ptr<ITelegramClock>& Clock() const { return FClock; }

@@ -71,7 +71,7 @@ std::string FileNameOf(const std::string& APath)
 // ---- Life cycle ----------------------------------------------------------------------------------
 
 TTelegramBotManager::TTelegramBotManager(TTelegramAbstractComponent* AOwner)
-    : TTelegramBotReceiverBase(AOwner), FClock(TSystemClock::Instance())
+    : TTelegramEventReceiver(AOwner), FClock(TSystemClock::Instance())
 {
     Init();
 }
@@ -598,25 +598,16 @@ void TTelegramBotManager::AfterStop()
 
 // ---- Per-kind operations -------------------------------------------------------------------------
 
-namespace {
-template <class Event, class... Args>
-void Raise(const Event& AEvent, TTelegramAbstractComponent* ASender, const Args&... AArgs)
-{
-    if (AEvent)
-        AEvent(ASender, AArgs...);
-}
-} // namespace
-
 void TTelegramBotManager::DoOnStart()
 {
     Init();
-    Raise(OnStart, this);
+    TTelegramEventReceiver::DoOnStart();
     ReadChats(this);
 }
 
 void TTelegramBotManager::DoOnStop()
 {
-    Raise(OnStop, this);
+    TTelegramEventReceiver::DoOnStop();
     // The watcher never outlives the list it walks.
     StopWatcher();
     std::lock_guard<std::recursive_mutex> lock(FLock);
@@ -659,53 +650,8 @@ void TTelegramBotManager::DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate)
     OnUpdate(this, AUpdate);
 }
 
-void TTelegramBotManager::DoOnUpdates(const TtdUpdates& AUpdates) { Raise(OnUpdates, this, AUpdates); }
-void TTelegramBotManager::DoOnInlineQuery(const std::shared_ptr<ItdInlineQuery>& AInlineQuery)
-{
-    Raise(OnInlineQuery, this, AInlineQuery);
-}
-void TTelegramBotManager::DoOnChosenInlineResult(const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult)
-{
-    Raise(OnChosenInlineResult, this, AChosenInlineResult);
-}
-void TTelegramBotManager::DoOnEditedMessage(const std::shared_ptr<ItdMessage>& AEditedMessage)
-{
-    Raise(OnEditedMessage, this, AEditedMessage);
-}
-void TTelegramBotManager::DoOnChannelPost(const std::shared_ptr<ItdMessage>& AChannelPost)
-{
-    Raise(OnChannelPost, this, AChannelPost);
-}
-void TTelegramBotManager::DoOnEditedChannelPost(const std::shared_ptr<ItdMessage>& AEditedChannelPost)
-{
-    Raise(OnEditedChannelPost, this, AEditedChannelPost);
-}
-void TTelegramBotManager::DoOnShippingQuery(const std::shared_ptr<ItdShippingQuery>& AShippingQuery)
-{
-    Raise(OnShippingQuery, this, AShippingQuery);
-}
-void TTelegramBotManager::DoOnPreCheckoutQuery(const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery)
-{
-    Raise(OnPreCheckoutQuery, this, APreCheckoutQuery);
-}
-void TTelegramBotManager::DoOnPollStatus(const std::shared_ptr<ItdPoll>& APoll) { Raise(OnPollStatus, this, APoll); }
-void TTelegramBotManager::DoOnPollAnswer(const std::shared_ptr<ItdPollAnswer>& APollAnswer)
-{
-    Raise(OnPollAnswer, this, APollAnswer);
-}
-void TTelegramBotManager::DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest)
-{
-    Raise(OnChatJoinRequest, this, AChatJoinRequest);
-}
-void TTelegramBotManager::DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember)
-{
-    Raise(OnMyChatMember, this, AMyChatMember);
-}
-void TTelegramBotManager::DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember)
-{
-    Raise(OnChatMember, this, AChatMember);
-}
 void TTelegramBotManager::DoOnSuccessfulPayment(const std::shared_ptr<ItdSuccessfulPayment>& ASuccessfulPayment)
 {
-    Raise(OnSuccessfulPayment, this, ASuccessfulPayment);
+    if (OnSuccessfulPayment)
+        OnSuccessfulPayment(this, ASuccessfulPayment);
 }

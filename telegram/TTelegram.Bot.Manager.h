@@ -1,36 +1,28 @@
 #pragma once
 // The conversation manager: an update receiver that keeps one conversation (TTelegramChat) per
-// chat that writes to the bot, serves at most Simultaneos of them at once (the others wait, in the
-// order their chats first wrote), closes those idle for more than TempoInatividade minutes, and
-// answers some messages by itself (greetings for links, hashtags, e-mail addresses... and, when
-// SendDownloadLinks is on, download links for photos and files).
+// chat writing to the bot, serves at most Simultaneos of them at once (the others wait, in the
+// order they first wrote), closes those idle for TempoInatividade minutes, and makes some replies
+// by itself (greetings for links, hashtags, e-mail addresses; download links for photos and files
+// when SendDownloadLinks is on).
 //
-// Threads and locking, for whoever binds the events:
-// - OnMessage and OnCallbackQuery run on the polling thread for incoming updates, and OnMessage
-//   also on the inactivity watcher's thread when a conversation closes (its last message is raised
-//   again, the conversation in state saInativa or saFinalizada) or when a waiting conversation is
-//   promoted (its last message is raised again, the conversation in saNova). Every event is raised
-//   on the thread that causes it; nothing is passed to the window thread.
-// - One recursive lock guards the conversation list and every conversation. It is held for the
-//   whole processing of each update (OnUpdate, OnMessage, OnCallbackQuery and OnSuccessfulPayment
-//   handlers included) and for each step of a sweep (a closing with its events), so these
-//   handlers never run at the same time on two threads, and inside them Conversa and Conversas may
-//   be read and changed freely. A handler may set Conversa's Situacao to saFinalizada: the closing
-//   runs at once, within that call (OnMessage is re-entered for the same message before the call
-//   returns), and Conversa then names the promoted conversation or none; the old pointer must not
-//   be used afterwards.
-// - Outside the handlers, hold LockConversas() to read Conversa or Conversas. Never call Stop (or
-//   destroy the manager) while holding it: Stop waits for the polling thread, which may be
-//   waiting for the lock.
-// - A handler must not wait for the window thread (post to it instead): Stop, called there,
-//   waits for the handlers to end. Stop called from a handler does not wait (see
-//   TTelegram.Receiver.Base.h); the manager then stops after the current update.
-// - The other events (OnInlineQuery, OnPollAnswer...) run on the polling thread without the lock.
-//
-// Replies go through Bot (the console's facade, shared with the window thread; it serves one call
-// at a time). A failure of a reply is reported by the facade through its logger; an exception
-// that failure raises (the console's silent abort) is caught, so the message still reaches
-// OnMessage.
+// For whoever binds the events:
+// - Every event runs on the thread that causes it, never on the window thread: the polling thread
+//   for updates, and for OnMessage also the inactivity watcher's thread, which raises a
+//   conversation's last message again when it closes (state saInativa or saFinalizada) or leaves
+//   the queue (saNova).
+// - One recursive lock guards the list and every conversation. It is held through OnUpdate,
+//   OnMessage, OnCallbackQuery and OnSuccessfulPayment and through each closing, so those handlers
+//   never overlap and may read and change Conversa and Conversas freely; the other events run
+//   without it. Outside the handlers, hold LockConversas() to read Conversa or Conversas.
+// - A handler that sets Conversa's Situacao to saFinalizada closes it within that call (OnMessage
+//   is re-entered for the same message); Conversa then names the promoted conversation or none,
+//   and the old pointer must not be used.
+// - Never call Stop (or destroy the manager) while holding the lock: Stop waits for the polling
+//   thread, which may be waiting for it. Nor make a handler wait for the window thread (post to it
+//   instead), where Stop waits for the handlers. Called from a handler, Stop does not wait and the
+//   manager stops after the current update.
+// - Replies go through Bot (shared with the window thread). A failed reply is logged by the
+//   facade, and an exception it raises is caught: the message still reaches OnMessage.
 #include "TTelegram.Bot.Chat.h"
 #include "TTelegram.Clock.h"
 #include "TTelegram.Receiver.Base.h"
@@ -49,7 +41,7 @@ inline const std::string URL_File_Download = std::string("https://") + kBotApiHo
 
 using TTelegramChatList = std::vector<std::shared_ptr<TTelegramChat>>;
 
-class TTelegramBotManager : public TTelegramBotReceiverBase, public TTelegramReceiverEvents {
+class TTelegramBotManager : public TTelegramEventReceiver {
 public:
     explicit TTelegramBotManager(TTelegramAbstractComponent* AOwner = nullptr);
     explicit TTelegramBotManager(ITelegramBot& ABot);
@@ -126,24 +118,13 @@ public:
     void SweepConversations();
 
 protected:
+    // The operations the manager handles itself; the others raise their events unchanged
+    // (TTelegramEventReceiver).
     void DoOnStart() override;
     void DoOnStop() override;
-    void DoOnUpdates(const TtdUpdates& AUpdates) override;
     void DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate) override;
     void DoOnMessage(const std::shared_ptr<ItdMessage>& AMessage) override;
-    void DoOnInlineQuery(const std::shared_ptr<ItdInlineQuery>& AInlineQuery) override;
-    void DoOnChosenInlineResult(const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult) override;
     void DoOnCallbackQuery(const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery) override;
-    void DoOnEditedMessage(const std::shared_ptr<ItdMessage>& AEditedMessage) override;
-    void DoOnChannelPost(const std::shared_ptr<ItdMessage>& AChannelPost) override;
-    void DoOnEditedChannelPost(const std::shared_ptr<ItdMessage>& AEditedChannelPost) override;
-    void DoOnShippingQuery(const std::shared_ptr<ItdShippingQuery>& AShippingQuery) override;
-    void DoOnPreCheckoutQuery(const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery) override;
-    void DoOnPollStatus(const std::shared_ptr<ItdPoll>& APoll) override;
-    void DoOnPollAnswer(const std::shared_ptr<ItdPollAnswer>& APollAnswer) override;
-    void DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest) override;
-    void DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember) override;
-    void DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember) override;
     void DoOnSuccessfulPayment(const std::shared_ptr<ItdSuccessfulPayment>& ASuccessfulPayment) override;
 
     bool IsReceiverThread() const override;

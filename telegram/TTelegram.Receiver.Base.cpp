@@ -452,9 +452,9 @@ void TTelegramBotReceiverBase::ReportThreadFailure(const std::string& AWhere, st
     }
 }
 
-// ---- TTelegramReceiverService ---------------------------------------------------------------------
+// ---- TTelegramEventReceiver -----------------------------------------------------------------------
 
-TTelegramReceiverService::~TTelegramReceiverService()
+TTelegramEventReceiver::~TTelegramEventReceiver()
 {
     // Before the events and operations of this class go away.
     Stop();
@@ -469,60 +469,64 @@ void Raise(const Event& AEvent, TTelegramAbstractComponent* ASender, const Args&
 }
 } // namespace
 
-void TTelegramReceiverService::DoOnStart() { Raise(OnStart, this); }
-void TTelegramReceiverService::DoOnStop() { Raise(OnStop, this); }
-void TTelegramReceiverService::DoOnUpdates(const TtdUpdates& AUpdates) { Raise(OnUpdates, this, AUpdates); }
-void TTelegramReceiverService::DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate) { Raise(OnUpdate, this, AUpdate); }
-void TTelegramReceiverService::DoOnMessage(const std::shared_ptr<ItdMessage>& AMessage)
+void TTelegramEventReceiver::DoOnStart() { Raise(OnStart, this); }
+void TTelegramEventReceiver::DoOnStop() { Raise(OnStop, this); }
+void TTelegramEventReceiver::DoOnUpdates(const TtdUpdates& AUpdates) { Raise(OnUpdates, this, AUpdates); }
+void TTelegramEventReceiver::DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate) { Raise(OnUpdate, this, AUpdate); }
+void TTelegramEventReceiver::DoOnMessage(const std::shared_ptr<ItdMessage>& AMessage)
 {
     Raise(OnMessage, this, AMessage);
 }
-void TTelegramReceiverService::DoOnInlineQuery(const std::shared_ptr<ItdInlineQuery>& AInlineQuery)
+void TTelegramEventReceiver::DoOnInlineQuery(const std::shared_ptr<ItdInlineQuery>& AInlineQuery)
 {
     Raise(OnInlineQuery, this, AInlineQuery);
 }
-void TTelegramReceiverService::DoOnChosenInlineResult(const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult)
+void TTelegramEventReceiver::DoOnChosenInlineResult(const std::shared_ptr<ItdChosenInlineResult>& AChosenInlineResult)
 {
     Raise(OnChosenInlineResult, this, AChosenInlineResult);
 }
-void TTelegramReceiverService::DoOnCallbackQuery(const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery)
+void TTelegramEventReceiver::DoOnCallbackQuery(const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery)
 {
     Raise(OnCallbackQuery, this, ACallbackQuery);
 }
-void TTelegramReceiverService::DoOnEditedMessage(const std::shared_ptr<ItdMessage>& AEditedMessage)
+void TTelegramEventReceiver::DoOnEditedMessage(const std::shared_ptr<ItdMessage>& AEditedMessage)
 {
     Raise(OnEditedMessage, this, AEditedMessage);
 }
-void TTelegramReceiverService::DoOnChannelPost(const std::shared_ptr<ItdMessage>& AChannelPost)
+void TTelegramEventReceiver::DoOnChannelPost(const std::shared_ptr<ItdMessage>& AChannelPost)
 {
     Raise(OnChannelPost, this, AChannelPost);
 }
-void TTelegramReceiverService::DoOnEditedChannelPost(const std::shared_ptr<ItdMessage>& AEditedChannelPost)
+void TTelegramEventReceiver::DoOnEditedChannelPost(const std::shared_ptr<ItdMessage>& AEditedChannelPost)
 {
     Raise(OnEditedChannelPost, this, AEditedChannelPost);
 }
-void TTelegramReceiverService::DoOnShippingQuery(const std::shared_ptr<ItdShippingQuery>& AShippingQuery)
+void TTelegramEventReceiver::DoOnShippingQuery(const std::shared_ptr<ItdShippingQuery>& AShippingQuery)
 {
     Raise(OnShippingQuery, this, AShippingQuery);
 }
-void TTelegramReceiverService::DoOnPreCheckoutQuery(const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery)
+void TTelegramEventReceiver::DoOnPreCheckoutQuery(const std::shared_ptr<ItdPreCheckoutQuery>& APreCheckoutQuery)
 {
     Raise(OnPreCheckoutQuery, this, APreCheckoutQuery);
 }
-void TTelegramReceiverService::DoOnPollStatus(const std::shared_ptr<ItdPoll>& APoll) { Raise(OnPollStatus, this, APoll); }
-void TTelegramReceiverService::DoOnPollAnswer(const std::shared_ptr<ItdPollAnswer>& APollAnswer)
+void TTelegramEventReceiver::DoOnPollStatus(const std::shared_ptr<ItdPoll>& APoll) { Raise(OnPollStatus, this, APoll); }
+void TTelegramEventReceiver::DoOnPollAnswer(const std::shared_ptr<ItdPollAnswer>& APollAnswer)
 {
     Raise(OnPollAnswer, this, APollAnswer);
 }
-void TTelegramReceiverService::DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest)
+void TTelegramEventReceiver::DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest)
 {
     Raise(OnChatJoinRequest, this, AChatJoinRequest);
 }
-void TTelegramReceiverService::DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember)
+void TTelegramEventReceiver::DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember)
 {
     Raise(OnMyChatMember, this, AMyChatMember);
 }
-void TTelegramReceiverService::DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember)
+void TTelegramEventReceiver::DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember)
 {
     Raise(OnChatMember, this, AChatMember);
 }
+
+// ---- TTelegramReceiverService ---------------------------------------------------------------------
+
+TTelegramReceiverService::~TTelegramReceiverService() = default;

@@ -1,42 +1,29 @@
 #pragma once
-// The update receiver: a background thread that polls getUpdates, remembers how far it has read
-// and hands every batch to a dispatcher: the whole batch, then each update, then each update once
-// more to the operation of its kind.
+// The update receiver: a background thread that polls getUpdates and dispatches each batch: the
+// whole batch, then each update, then the update to the operation of its kind.
 //
 //   TTelegramBotUpdateParser     classifies and dispatches updates (one operation per kind)
 //   TTelegramBotReceiverBase     adds the polling thread and its settings
-//   TTelegramReceiverService     raises one event per operation, and nothing else
+//   TTelegramEventReceiver       raises one event per operation
+//   TTelegramReceiverService     the plain receiver: those events and nothing else
 //
-// Threads. Start, Stop and the destructor are called by a controlling thread (the window thread
-// in the application). Every event of a receiver runs on its polling thread (ParseResponse
-// dispatches on its caller's thread); nothing is passed to the window thread. The settings (Bot,
-// AllowedUpdates, PollingInterval) may be changed at any time and take effect at the next poll;
-// events are bound before Start.
+// Threads. Start, Stop and the destructor belong to a controlling thread (the window thread in the
+// application). Every event runs on the polling thread (ParseResponse: on its caller's), never on
+// the window thread. Bind the events before Start; the settings may change at any time and apply
+// from the next poll.
 //
-// Stop clears the active flag, cuts the pause short and waits until the polling thread has
-// finished its cycle (the batch in hand is dispatched to its end), confirmed that batch to the Bot
-// API when no poll has done so yet (one more getUpdates with limit 1), and raised the stop event.
-// A long poll still waiting at the Bot API is not waited for: it is broken off and nothing it
-// brings back is dispatched (the Bot API hands those updates out again).
-// Called from a handler on the polling thread itself, Stop cannot wait for its own thread: it
-// only clears the flag and returns, and the loop ends after the current cycle (stop event
-// included); Start called there does nothing.
+// Stop returns once the polling thread has dispatched the batch in hand, confirmed it to the Bot
+// API and raised the stop event; a long poll still waiting at the Bot API is broken off, not waited
+// for (the Bot API hands its updates out again). Called from a handler, Stop only clears the flag:
+// the loop ends after the current cycle, and Start there does nothing.
 //
 // Failures. A failed poll is logged through the bot's logger and gives an empty batch. An exception
-// that leaves a handler (or the logger) ends the polling thread without the stop event: the
-// receiver is "broken", IsActive still reads true, and Stop then Start resumes. No exception ever
-// leaves the polling thread; what is not the silent abort is logged first as Fatal
-// "TTelegramBotReceiverBase.Go".
+// that leaves a handler (or the logger) ends the polling thread without the stop event, logged
+// first as Fatal "TTelegramBotReceiverBase.Go" unless it is the silent abort: IsActive still reads
+// true, and Stop then Start resumes.
 //
-// Polling. By default (LongPollTimeout 0) getUpdates is answered at once and every poll is followed
-// by a pause of PollingInterval. With LongPollTimeout above 0 the Bot API holds each getUpdates up
-// to that many seconds until an update comes; a batch that held updates is followed by the next
-// poll at once, an empty one (nothing came, or the poll failed) by the pause.
-//
-// The offset moves past each update as its dispatch begins, so an update is dispatched once, and
-// after a failure in the middle of a batch the later updates are polled again. It only moves
-// forwards: an update below it (handed out again) is skipped, one without an identifier is
-// dispatched without moving it.
+// Each update is dispatched once: the offset moves past it as its dispatch begins and never moves
+// back, so after a failure mid-batch only the later updates come again.
 #include "TTelegram.Bot.Impl.h"
 #include "TTelegram.Logger.h"
 #include "TTelegram.Types.h"
@@ -97,7 +84,7 @@ public:
     void ParseResponse(const std::string& json);
 
 protected:
-    // Kept for descendants; nothing calls it.
+    // Not called by the receiver; a descendant may call it itself.
     virtual void DoOnStarted() {}
     virtual void DoOnUpdates(const TtdUpdates& AUpdates) = 0;
     virtual void DoOnUpdate(const std::shared_ptr<ItdUpdate>& AUpdate) = 0;
@@ -151,12 +138,14 @@ public:
     // none), before the pause: for work the application keeps for later, such as messages its
     // database could not take. Set before Start; what it raises is ignored.
     void SetOnPollEnd(std::function<void()> AHandler) { FOnPollEnd = std::move(AHandler); }
-    // The pause after every poll, in milliseconds.
+    // The pause after a poll, in milliseconds: after every one when polling short, after an empty
+    // one (nothing came, or the poll failed) when polling long.
     std::int32_t PollingInterval() const { return FPollingInterval.load(); }
     void SetPollingInterval(std::int32_t AValue) { FPollingInterval.store(AValue); }
 
-    // The long-poll wait in seconds, sent as getUpdates' "timeout"; 0 (the default) polls without
-    // waiting. Negative values read as 0.
+    // The long-poll wait in seconds, sent as getUpdates' "timeout": the Bot API holds the poll
+    // until an update comes, and a poll that brought updates is followed by the next at once.
+    // 0 (the default) polls without waiting; negative values read as 0.
     std::int32_t LongPollTimeout() const { return FLongPollTimeout.load(); }
     void SetLongPollTimeout(std::int32_t AValue) { FLongPollTimeout.store(AValue > 0 ? AValue : 0); }
 
@@ -254,11 +243,14 @@ struct TTelegramReceiverEvents {
     TtdOnChatJoinRequest OnChatJoinRequest;
 };
 
-// The plain receiver: each operation raises its event (when bound) with the receiver as sender.
-class TTelegramReceiverService : public TTelegramBotReceiverBase, public TTelegramReceiverEvents {
+// A receiver whose operations raise the events above (each when bound) with the receiver as
+// sender: the one place both concrete receivers forward their updates. A descendant overrides
+// only the operations it handles itself.
+class TTelegramEventReceiver : public TTelegramBotReceiverBase, public TTelegramReceiverEvents {
 public:
     using TTelegramBotReceiverBase::TTelegramBotReceiverBase;
-    ~TTelegramReceiverService() override;
+    // Stops before the events and the operations raising them go away.
+    ~TTelegramEventReceiver() override;
 
 protected:
     void DoOnStart() override;
@@ -279,6 +271,13 @@ protected:
     void DoOnChatJoinRequest(const std::shared_ptr<ItdChatJoinRequest>& AChatJoinRequest) override;
     void DoOnMyChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AMyChatMember) override;
     void DoOnChatMember(const std::shared_ptr<ItdChatMemberUpdated>& AChatMember) override;
-    // Never raised for the plain receiver.
+    // No event of its own here; never raised by the dispatch.
     void DoOnSuccessfulPayment(const std::shared_ptr<ItdSuccessfulPayment>&) override {}
+};
+
+// The plain receiver: each operation raises its event, and nothing else.
+class TTelegramReceiverService : public TTelegramEventReceiver {
+public:
+    using TTelegramEventReceiver::TTelegramEventReceiver;
+    ~TTelegramReceiverService() override;
 };

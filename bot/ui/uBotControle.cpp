@@ -1,9 +1,11 @@
 #include "uBotControle.h"
 
+#include "uBotConsole.h"
 #include "uBotLogica.h"
 #include "uBotSql.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
+#include "uEstadoAplicacao.h"
 #include "uFuncionarios.h"
 #include "uGerais.h"
 #include "uGerenciadorTabela.h"
@@ -418,7 +420,7 @@ std::int64_t TBotControle::OffsetGuardado()
         if (query.next())
             return query.value(0).toLongLong();
     } catch (const EDatabaseError&) {
-        // Without it the Bot API's own confirmation is all there is, as before.
+        // Without it the Bot API's own confirmation of the updates is all there is.
     }
     return 0;
 }

@@ -9,8 +9,6 @@
 // What the operator sees goes to an IBotControleView. Calls marked "window thread" come from the
 // thread that made this object; the rest may come from the polling thread or the manager's
 // inactivity watcher, and the view must hand them to its own thread without waiting.
-#include "uBotConsole.h"
-#include "uEstadoAplicacao.h"
 #include "uOperatorMessages.h"
 
 #include "TTelegram.Logger.h"
@@ -32,6 +30,7 @@ class TcuHttpClientSysNet;
 class TTelegramBot;
 class TTelegramBotManager;
 class TTelegramExceptionManagerUI;
+struct TEstadoAplicacao;
 
 enum class TStatusBot {
     Inicial,     // "Status", as created

@@ -2,9 +2,11 @@
 
 #include "uConexao.h"
 #include "uDialogos.h"
+#include "uEstadoAplicacao.h"
 #include "uFuncionarios.h"
 #include "uImagens.h"
 #include "uParamentro.h"
+#include "uVersao.h"
 
 #include "TTelegram.Bot.Manager.h"
 
@@ -30,7 +32,7 @@ TFrmPrincipal::TFrmPrincipal(TEstadoAplicacao& AEstado, QWidget* AParent)
 {
     FrmPrincipal = this;
     setObjectName(QStringLiteral("FrmPrincipal"));
-    setWindowTitle(QStringLiteral("Varnel Telegram 1.0.0.16"));
+    setWindowTitle(QStringLiteral("Varnel Telegram ") + QLatin1String(kVersao));
     setFixedSize(471, 320);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
 

@@ -1,5 +1,7 @@
 #include "HttpSeam.Curl.HttpClient.h"
 
+#include "HttpSeam.SystemNet.Multipart.h"
+
 #include <curl/curl.h>
 
 namespace {

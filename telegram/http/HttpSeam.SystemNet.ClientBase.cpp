@@ -1,6 +1,7 @@
 #include "HttpSeam.SystemNet.ClientBase.h"
 
 #include "HttpSeam.Redact.h"
+#include "HttpSeam.SystemNet.Multipart.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,7 @@
 #include "HttpSeam.SystemNet.Forms.h"
 
 #include "HttpSeam.SystemNet.ClientBase.h"
+#include "HttpSeam.SystemNet.Multipart.h"
 
 #include <algorithm>
 #include <cctype>
@@ -226,6 +227,7 @@ std::streambuf::pos_type TcuMultipartBuilder::ViewBuf::seekpos(pos_type pos, std
 // TcuMultipartFormDataSysNet
 
 TcuMultipartFormDataSysNet::TcuMultipartFormDataSysNet() : FCore(std::make_unique<TcuMultipartBuilder>()) {}
+TcuMultipartFormDataSysNet::~TcuMultipartFormDataSysNet() = default;
 
 std::istream& TcuMultipartFormDataSysNet::GetStream()
 {

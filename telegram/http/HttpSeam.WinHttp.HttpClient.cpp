@@ -1,5 +1,7 @@
 #include "HttpSeam.WinHttp.HttpClient.h"
 
+#include "HttpSeam.SystemNet.Multipart.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif

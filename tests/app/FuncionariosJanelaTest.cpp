@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "uConexao.h"
 #include "uDialogos.h"
+#include "uEstadoAplicacao.h"
 #include "uFrmFuncionarios.h"
 #include "uPrincipal.h"
 

@@ -3,6 +3,7 @@
 #include "uBaseDemo.h"
 #include "uBotLogica.h"
 #include "uDialogos.h"
+#include "uEstadoAplicacao.h"
 #include "uParamentro.h"
 #include "uPrincipal.h"
 

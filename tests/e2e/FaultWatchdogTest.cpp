@@ -6,6 +6,7 @@
 #include "ServiceHarness.h"
 
 #include "uBotControle.h"
+#include "uEstadoAplicacao.h"
 #include "TestHelpers.h"
 
 #include <QStringList>

@@ -1,5 +1,6 @@
 #include "FakeBotApi.h"
 #include "HttpSeam.SystemNet.HttpClient.h"
+#include "HttpSeam.SystemNet.Multipart.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "HttpSeam.SystemNet.HttpClient.h"
+#include "HttpSeam.SystemNet.Multipart.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
