@@ -380,7 +380,7 @@ void TBotLogica::Registrar(TEscritaLog AEscrita)
             conexao.Executar(BotSql::AbrirSolicitacao(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia));
         else if (AEscrita.Sequencia)
             conexao.Executar(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia,
-                                                      AEscrita.Resultado));
+                                                           AEscrita.Resultado));
         else
             conexao.Executar(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, AEscrita.Resultado));
     } catch (const EDatabaseError& e) {
