@@ -91,6 +91,18 @@ void removeDatabase(const fs::path& AFile)
         fs::remove(AFile.string() + suffix);
 }
 
+// A restore from a backup while the bot runs: the file is replaced by a copy of itself, and the
+// open connections still hold the old one.
+void restoreFromBackup(SqliteDb& ADb)
+{
+    ADb.Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const fs::path file = ADb.Folder.path() / "DV_Telegram.sqlite";
+    const fs::path saved = ADb.Folder.path() / "copia.sqlite";
+    copyDatabase(file, saved);
+    removeDatabase(file);
+    copyDatabase(saved, file);
+}
+
 } // namespace
 
 TEST(Reconexao, EmbeddedFileReplacedUnderTheConnectionIsOpenedAgain)
@@ -98,14 +110,7 @@ TEST(Reconexao, EmbeddedFileReplacedUnderTheConnectionIsOpenedAgain)
     SqliteDb db;
     db.Exec(QStringLiteral("CREATE TABLE T (V int)"));
     db.Exec(QStringLiteral("INSERT INTO T VALUES (1)"));
-    db.Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    const fs::path file = db.Folder.path() / "DV_Telegram.sqlite";
-    const fs::path saved = db.Folder.path() / "copia.sqlite";
-    copyDatabase(file, saved);
-
-    // A restore from a backup while the bot runs: the open connection still holds the old file.
-    removeDatabase(file);
-    copyDatabase(saved, file);
+    restoreFromBackup(db);
 
     EXPECT_NO_THROW(db.Conexao->Run(QStringLiteral("INSERT INTO T VALUES (2)")));
     QSqlQuery query = db.Conexao->Run(QStringLiteral("SELECT COUNT(*) FROM T"));
@@ -120,13 +125,7 @@ TEST(Reconexao, StatementsKeptPreparedAreDroppedWithTheConnectionAndPreparedAgai
     const TSqlStatement inserir{QStringLiteral("INSERT INTO T VALUES (:V)"), {{QStringLiteral(":V"), 1}}};
     const TSqlStatement contar{QStringLiteral("SELECT COUNT(*) FROM T WHERE V > :Min"), {{QStringLiteral(":Min"), 0}}};
     db.Conexao->Executar(inserir);
-    db.Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    const fs::path file = db.Folder.path() / "DV_Telegram.sqlite";
-    const fs::path saved = db.Folder.path() / "copia.sqlite";
-    copyDatabase(file, saved);
-
-    removeDatabase(file);
-    copyDatabase(saved, file);
+    restoreFromBackup(db);
 
     EXPECT_NO_THROW(db.Conexao->Executar(inserir));
     TComando count = db.Conexao->Executar(contar);
