@@ -140,6 +140,8 @@ protected:
 TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
 {
     ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaEmAberto, 15s));
+    // Its answer is stored just after the reply goes: the lock comes after that.
+    ASSERT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 5s)) << FService.Output();
     const std::size_t faultLine = FService.LineCount();
 
     // Another program starts a write transaction on DV_Telegram and keeps it for 25 s: the bot can
