@@ -65,6 +65,46 @@ EDatabaseError falhaSqlite(sqlite3* ADb, int ACode, const char* AWhat, QSqlError
     return EDatabaseError(text, TConexao::ClassificarFalha(TDbEngine::Sqlite, AType, QString::number(ACode), text));
 }
 
+void vincular(sqlite3_stmt* AStmt, int AIndex, const QVariant& AValue)
+{
+    // As the Qt driver binds them.
+    if (AValue.isNull()) {
+        sqlite3_bind_null(AStmt, AIndex);
+        return;
+    }
+    switch (AValue.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        sqlite3_bind_int(AStmt, AIndex, AValue.toInt());
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+        sqlite3_bind_int64(AStmt, AIndex, AValue.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        sqlite3_bind_int64(AStmt, AIndex, static_cast<sqlite3_int64>(AValue.toULongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(AStmt, AIndex, AValue.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = AValue.toByteArray();
+        sqlite3_bind_blob(AStmt, AIndex, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QString text = AValue.toString();
+        sqlite3_bind_text16(AStmt, AIndex, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
 } // namespace
 
 // The settings of one TConexao and the connections its threads opened.
@@ -566,7 +606,7 @@ TComando TConexao::ExecutarUmaVez(const TSqlStatement& AStatement)
     sqlite3_clear_bindings(p.Stmt);
     for (const auto& [name, value] : AStatement.Params)
         if (const int index = p.Parametros.value(name); index > 0)
-            Vincular(p.Stmt, index, value);
+            vincular(p.Stmt, index, value);
     const int rc = sqlite3_step(p.Stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         const EDatabaseError error = falhaSqlite(db, rc, "Unable to fetch row", QSqlError::StatementError);
@@ -629,46 +669,6 @@ sqlite3* TConexao::ConexaoDireta()
     auto& connection = s.Threads[std::this_thread::get_id()];
     connection.Direta = db;
     return db;
-}
-
-void TConexao::Vincular(sqlite3_stmt* AStmt, int AIndex, const QVariant& AValue)
-{
-    // As the Qt driver binds them.
-    if (AValue.isNull()) {
-        sqlite3_bind_null(AStmt, AIndex);
-        return;
-    }
-    switch (AValue.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        sqlite3_bind_int(AStmt, AIndex, AValue.toInt());
-        break;
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-        sqlite3_bind_int64(AStmt, AIndex, AValue.toLongLong());
-        break;
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-        sqlite3_bind_int64(AStmt, AIndex, static_cast<sqlite3_int64>(AValue.toULongLong()));
-        break;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(AStmt, AIndex, AValue.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = AValue.toByteArray();
-        sqlite3_bind_blob(AStmt, AIndex, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QString text = AValue.toString();
-        sqlite3_bind_text16(AStmt, AIndex, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-        break;
-    }
-    }
 }
 
 void TConexao::EsquecerPreparada(const QString& AText)

@@ -55,7 +55,6 @@ struct TConexaoOptions {
 struct TConexaoState;
 struct TPreparada;
 struct sqlite3;
-struct sqlite3_stmt;
 
 // A statement run through TConexao::Executar, read like a forward-only QSqlQuery. When it goes out
 // of scope the statement is reset, so no read stays open on the connection between messages, and
@@ -170,7 +169,6 @@ private:
     TComando ExecutarUmaVez(const TSqlStatement& AStatement);
     void EsquecerPreparada(const QString& AText);
     sqlite3* ConexaoDireta();
-    static void Vincular(sqlite3_stmt* AStmt, int AIndex, const QVariant& AValue);
     template <class TFn> auto ComReconexao(TFn AFn) -> decltype(AFn());
     EDatabaseError Falha(const QSqlError& AError) const;
 
