@@ -42,6 +42,8 @@ TEST(EndToEnd, ANewPersonIsAuthorisedFromTheTerminalWhileTheServiceRuns)
     const std::string venda = std::to_string(BaseDemo::kVendaCompleta);
     updates.AddText(kNovo, "Nina", venda);
     ASSERT_TRUE(WaitFor([&] { return !EnviadasPara(api, kNovo, e2e::texts::kCadastrado).empty(); })) << service.Output();
+    // The person is stored just after the reply goes out.
+    ASSERT_TRUE(WaitFor([&] { return demo.IsRegistered(kNovo); })) << service.Output();
     EXPECT_EQ(demo.IsAuthorised(kNovo), false) << "registered, not authorised";
 
     // The terminal command, against the same database and Bot API, while the service polls.
