@@ -199,7 +199,8 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
     // Nothing answered twice, nothing left open, the failure shown without the token.
     for (const Sent& m : during)
         EXPECT_EQ(Replies(FApi, m.From.Id, m.Reply), 1u) << m.From.Name << "\n" << FService.Output();
-    EXPECT_EQ(FDemo.OpenRequests(), 0);
+    // Each answer is stored just after its reply goes out.
+    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; })) << FService.Output();
     EXPECT_EQ(FDemo.RequestLog().size(), 3u);
     const auto errors = FService.LinesWith("Erros: Erro:", faultLine);
     if (fault.Error.empty())

@@ -9,6 +9,7 @@
 #include "BotApiEmulator.h"
 #include "ServiceHarness.h"
 #include "SuiteDemoTexts.h"
+#include "TestHelpers.h"
 
 #include "uBaseDemo.h"
 
@@ -220,6 +221,8 @@ void NadaMais(std::vector<std::unique_ptr<Funcionario>>& AStaff, Falhas& AFalhas
 void ConferirLog(const e2e::DemoFolder& ADemo, const std::vector<std::unique_ptr<Funcionario>>& AStaff,
                  const std::vector<std::vector<Passo>>& APassos)
 {
+    // The last answers are stored just after their replies go out.
+    testsupport::WaitFor([&] { return ADemo.OpenRequests() == 0; });
     std::map<std::string, std::vector<e2e::LoggedRequest>> porRemetente;
     for (const auto& row : ADemo.RequestLog())
         porRemetente[row.IdChat].push_back(row);
