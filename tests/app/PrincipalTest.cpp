@@ -151,7 +151,10 @@ TEST_F(Console, SendersReachTheMemoFromThePollingThread)
     W<QPushButton>("btnAtivar")->click();
     ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "cadastrado").empty(); }));
     EXPECT_TRUE(WaitFor([&] { return W<QPlainTextEdit>("mmLog")->toPlainText() == "7001"; }));
-    EXPECT_EQ(FDemo->Valor("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {"7001"}).toString(), "Ana");
+    // The registration is stored just after the reply goes out.
+    EXPECT_TRUE(WaitFor([&] {
+        return FDemo->Valor("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {"7001"}).toString() == "Ana";
+    }));
     EXPECT_TRUE(Erros().isEmpty());
 }
 
