@@ -63,13 +63,16 @@ TEST_F(LongPoll, GetUpdatesCarriesTheWaitOnlyWhenLongPolling)
         std::string Field; // the "timeout" sent; 0 is left out, as the Bot API's default
     };
     for (const Case& c : {Case{0, ""}, Case{25, "25"}, Case{-3, ""}}) {
-        api.ClearRequests();
+        // A server of its own: a poll the previous case's stop broke off may still reach that one.
+        FakeBotApi caseApi;
+        PendingUpdates casePending{caseApi};
+        bot.SetUrlAPI(caseApi.UrlAPI());
         receiver.SetPollingInterval(5);
         receiver.SetLongPollTimeout(c.Wait);
         receiver.Start();
-        ASSERT_TRUE(api.WaitForRequests(1));
+        ASSERT_TRUE(caseApi.WaitForRequests(1));
         receiver.Stop();
-        const auto polls = api.RequestsFor("getUpdates");
+        const auto polls = caseApi.RequestsFor("getUpdates");
         ASSERT_FALSE(polls.empty());
         EXPECT_EQ(polls.front().Field("timeout"), c.Field) << "wait " << c.Wait;
         EXPECT_EQ(polls.front().HasField("timeout"), !c.Field.empty()) << "wait " << c.Wait;
