@@ -570,8 +570,6 @@ TComando TConexao::ExecutarUmaVez(const TSqlStatement& AStatement)
         return comando;
     }
 
-    // The Qt connection first: it makes the thread's entry and brings the file to WAL mode.
-    Database();
     sqlite3* db = ConexaoDireta();
     std::shared_ptr<TPreparada>* guardada = nullptr;
     {
@@ -627,14 +625,15 @@ TComando TConexao::ExecutarUmaVez(const TSqlStatement& AStatement)
 sqlite3* TConexao::ConexaoDireta()
 {
     auto& s = *FShared;
-    sqlite3** direta = nullptr;
     {
         std::lock_guard lock(s.Mutex);
-        direta = &s.Threads[std::this_thread::get_id()].Direta;
+        const auto found = s.Threads.find(std::this_thread::get_id());
+        if (found != s.Threads.end() && found->second.Direta)
+            return found->second.Direta;
     }
-    if (*direta)
-        return *direta;
 
+    // The Qt connection first: it makes the thread's entry and brings the file to WAL mode.
+    Database();
     sqlite3* db = nullptr;
     const QByteArray uri = sqliteUri(SqliteFile(s.Options.Database), "rw").toUtf8();
     int rc = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
