@@ -164,8 +164,11 @@ TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
     std::vector<e2e::LoggedRequest> rows;
     EXPECT_TRUE(WaitFor(
         [&] {
+            // Judged on the rows read, not on a second query: the last answer may be stored
+            // between the two.
             rows = FDemo.RequestLog();
-            return rows.size() == 4 && FDemo.OpenRequests() == 0;
+            return rows.size() == 4
+                   && std::all_of(rows.begin(), rows.end(), [](const auto& ARow) { return ARow.Answered; });
         },
         15s))
         << Describe(rows) << FService.Output();
