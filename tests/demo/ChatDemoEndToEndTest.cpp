@@ -141,7 +141,8 @@ TEST_F(ChatDemo, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
 
     const demo::TPessoaDemo& diego = Pessoa(demo::TSituacaoPessoa::Nova);
     EXPECT_EQ(Conversar(janela, diego, QStringLiteral("Olá")), QString::fromStdString(kCadastrado));
-    EXPECT_TRUE(Pasta.IsRegistered(diego.Id));
+    // The registration is stored just after the reply goes out.
+    EXPECT_TRUE(WaitFor([&] { return Pasta.IsRegistered(diego.Id); }));
     EXPECT_EQ(Pasta.IsAuthorised(diego.Id), false);
     EXPECT_EQ(Conversar(janela, diego, QStringLiteral("1001")), QString::fromStdString(kAguarde));
 
