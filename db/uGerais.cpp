@@ -241,19 +241,6 @@ void TGerais::TrocarOrdenacao(QSqlTableModel& Dataset, int Linha1, int Linha2, c
     Dataset.select();
 }
 
-QString TGerais::Base64Mime(const QByteArray& AData)
-{
-    const QByteArray plain = AData.toBase64();
-    QByteArray wrapped;
-    wrapped.reserve(plain.size() + plain.size() / 76 * 2);
-    for (qsizetype at = 0; at < plain.size(); at += 76) {
-        if (at > 0)
-            wrapped += "\r\n";
-        wrapped += plain.mid(at, 76);
-    }
-    return QString::fromLatin1(wrapped);
-}
-
 QString TGerais::Retorna_Extensao_Base64(const QString& Foto)
 {
     QByteArray text = Foto.toLatin1();

@@ -2,20 +2,19 @@
 // TGerais: the database utility object of the program, kept in the global `Gerais`.
 //
 // It checks for the bot's database and creates or attaches it, runs statements, and carries a set
-// of general query, picture and identity-number utilities. Messages for the operator go through
+// of general query, picture-kind and identity-number utilities. Messages for the operator go through
 // OperatorMessages() (uOperatorMessages.h); failures are EDatabaseError with the driver's text, and
 // operations that already told the operator end with the silent EDatabaseAbort.
 //
-// The query utilities (Retorna_Valor, Retorna_O_C_N, Proximo_Codigo, Busca_Base64, Gravar_Foto's
-// Tabela/Campo/Ordem, ExecuteQry) take raw SQL fragments from their caller by design and join them
-// into the statement unchanged: never pass them text that came from outside the program.
+// The query utilities (Retorna_Valor, Retorna_O_C_N, Proximo_Codigo, Busca_Base64, ExecuteQry)
+// take raw SQL fragments from their caller by design and join them into the statement unchanged:
+// never pass them text that came from outside the program.
 #include "uConexao.h"
 
 #include <QString>
 
 #include <memory>
 
-class QImage;
 class QSqlTableModel;
 
 // What Criar_Ou_Anexar_Base did.
@@ -67,15 +66,6 @@ public:
     // saves both and reloads it. Rows out of range end with EDatabaseAbort; a zero in either
     // row changes nothing.
     static void TrocarOrdenacao(QSqlTableModel& Dataset, int Linha1, int Linha2, const QString& Campo);
-    // The three picture utilities need Qt GUI: they live in the db_imagens library
-    // (uGerais.Imagens.cpp), so that a program without pictures links no GUI library.
-    // Stores the picture as MIME Base64 text (lines of 76 characters, CR LF) in Tabela.Campo of
-    // the row Where Ordem = Ordem; Extensao "PNG", "JPG" or "JPEG" (anything else stores "").
-    void Gravar_Foto(const QImage& Foto, const QString& Extensao, const QString& Ordem, const QString& Tabela,
-                     const QString& Campo);
-    // Decode Base64 text into a picture; undecodable data throws EDatabaseError.
-    static QImage PNGFromBase64(const QString& base64);
-    static QImage JPGFromBase64(const QString& base64);
     // "JFIF", "PNG" or "BMP" from the first bytes of a Base64 picture, "-1" when unknown or invalid.
     static QString Retorna_Extensao_Base64(const QString& Foto);
     // A Brazilian CPF number of exactly 11 digits whose two check digits hold.
@@ -94,9 +84,6 @@ public:
                                     const QString& PreConsulta_Obrigatoria, const QString& Ordem_PreConsulta,
                                     const QString& Observacao, const QString& Responsavel,
                                     const QString& Parentesco);
-
-    // The MIME Base64 form: lines of 76 characters separated by CR LF.
-    static QString Base64Mime(const QByteArray& AData);
 
 private:
     std::shared_ptr<TConexao> FConexao;

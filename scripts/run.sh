@@ -30,7 +30,7 @@ done
 # parameters row points at the demo's branch. A token given in VARNEL_BOT_TOKEN is stored too.
 if [ ! -f demo/data/M5_Real.sqlite ] || [ ! -f demo/data/DV_Telegram.sqlite ]; then
   mkdir -p demo/data
-  ./build/bot/VarnelDemoData demo/data --bot-database
+  ./build/demo/retail/VarnelDemoData demo/data --bot-database
 fi
 
 # Whose token the bot database holds: none, the demo's own (demo/data/demo-token) or a real one.
@@ -84,7 +84,7 @@ fi
 VARNEL_BOT_TOKEN=$(cat "$token_file")
 export VARNEL_BOT_TOKEN
 # The token stored and the demo's staff set: two authorised, one waiting, one never seen.
-./build/bot/VarnelDemoData "$data_dir" --bot-database --demo-staff --keep-sales >/dev/null
+./build/demo/retail/VarnelDemoData "$data_dir" --bot-database --demo-staff --keep-sales >/dev/null
 
 port_file=$(mktemp)
 rm -f "$port_file"

@@ -8,9 +8,9 @@ build_dir=${1:-build}
 bash scripts/setup.sh "$build_dir" >/dev/null
 if [ ! -f demo/data/M5_Real.sqlite ] || [ ! -f demo/data/DV_Telegram.sqlite ]; then
   mkdir -p demo/data
-  "./$build_dir/bot/VarnelDemoData" demo/data --bot-database >/dev/null
+  "./$build_dir/demo/retail/VarnelDemoData" demo/data --bot-database >/dev/null
 fi
-QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "./$build_dir/app/VarnelScreenshots" demo/ArqID5.txt docs
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "./$build_dir/demo/screenshots/VarnelScreenshots" demo/ArqID5.txt docs
 
 # The chat demo: the local Bot API, the service answering it on a copy of the demo data (so the
 # demo's own request log is left alone), and the chat window writing as the demo's staff.
@@ -24,7 +24,7 @@ cleanup() {
 trap cleanup EXIT
 VARNEL_BOT_TOKEN="7000001:$(python3 -c 'import secrets; print(secrets.token_urlsafe(27))')"
 export VARNEL_BOT_TOKEN
-"./$build_dir/bot/VarnelDemoData" "$work" --bot-database --demo-staff >/dev/null
+"./$build_dir/demo/retail/VarnelDemoData" "$work" --bot-database --demo-staff >/dev/null
 printf '<CONEXAO>\r\n<Tipo>SQLITE</Tipo>\r\n<Servidor>sqlite:%s</Servidor>\r\n<Usuario></Usuario>\r\n<Senha></Senha>\r\n<Descricao>Demo</Descricao>\r\n</CONEXAO>\r\n' \
   "$work" > "$work/ArqID5.txt"
 "./$build_dir/demo/botapi/VarnelBotApi" --port-file "$work/port" >/dev/null &

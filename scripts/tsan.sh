@@ -14,7 +14,7 @@ fi
 
 build=build-tsan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEL_TSAN=ON -DVARNEL_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target telegram_tests db_tests bot_tests app_tests -j2
+cmake --build "$build" --target telegram_tests db_tests bot_tests service_tests ui_tests -j2
 
 # A report makes the program end with status 66 even when its tests passed. Reports go to files
 # (one per process: the service tests start the program itself, built with the sanitizer too);
@@ -39,7 +39,8 @@ run() {
 run telegram_tests 'ReceiverTest.*:ManagerTest.*:Chat.*' "$@"
 run db_tests 'Conexao.*:Preparadas.*:Reconexao.*' "$@"
 run bot_tests 'BotLogica.*:FuzzCorpusReplay.*' "$@"
-run app_tests 'Service.*:Console.*' "$@"
+run service_tests 'Service.*' "$@"
+run ui_tests 'Console.*' "$@"
 
 reports=$(cat "$reports_prefix".* 2>/dev/null | grep -c "^WARNING: ThreadSanitizer" || true)
 [ "$reports" = 0 ] || cat "$reports_prefix".*

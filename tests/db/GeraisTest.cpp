@@ -5,22 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QColor>
 #include <QFileInfo>
-#include <QImage>
 #include <QSqlTableModel>
 
 namespace {
-
-QImage gradient(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, 128));
-    return image;
-}
 
 struct GeraisDb : SqliteDb {
     TGerais Gerais{Conexao};
@@ -137,42 +125,6 @@ TEST(Gerais, RetornaValorRefusesMissingArgumentsAndUnknownFunctions)
             << row.funcao;
         EXPECT_EQ(db.Messages->Texts().back(), QString::fromUtf8(row.message)) << row.funcao;
     }
-}
-
-TEST(Gerais, PicturesRoundTripThroughMimeBase64)
-{
-    GeraisDb db;
-    db.Exec(QStringLiteral("INSERT INTO Produtos (Ordem, Codigo) VALUES (1, 1), (2, 2), (3, 3)"));
-    const QImage picture = gradient(120, 80);
-
-    db.Gerais.Gravar_Foto(picture, QStringLiteral("PNG"), QStringLiteral("1"), QStringLiteral("Produtos"), QStringLiteral("Foto"));
-    const QString png = db.Gerais.Busca_Base64(QStringLiteral("Produtos"), QStringLiteral("Foto"), QStringLiteral("Ordem = 1"));
-    const QStringList pngLines = png.split(QStringLiteral("\r\n"));
-    ASSERT_GT(pngLines.size(), 1);
-    for (qsizetype i = 0; i + 1 < pngLines.size(); ++i)
-        EXPECT_EQ(pngLines[i].size(), 76) << "line " << i;
-    EXPECT_LE(pngLines.back().size(), 76);
-    EXPECT_EQ(png.count(QLatin1Char('\n')), png.count(QStringLiteral("\r\n")));
-    EXPECT_EQ(TGerais::Retorna_Extensao_Base64(png), QStringLiteral("PNG"));
-    EXPECT_EQ(TGerais::PNGFromBase64(png).convertToFormat(QImage::Format_RGB32), picture);
-
-    db.Gerais.Gravar_Foto(picture, QStringLiteral("JPG"), QStringLiteral("2"), QStringLiteral("Produtos"), QStringLiteral("Foto"));
-    const QString jpg = db.Gerais.Busca_Base64(QStringLiteral("Produtos"), QStringLiteral("Foto"), QStringLiteral("Ordem = 2"));
-    EXPECT_EQ(TGerais::Retorna_Extensao_Base64(jpg), QStringLiteral("JFIF"));
-    const QImage decoded = TGerais::JPGFromBase64(jpg);
-    ASSERT_EQ(decoded.size(), picture.size());
-    const QColor expected = picture.pixelColor(60, 40);
-    const QColor actual = decoded.pixelColor(60, 40);
-    EXPECT_NEAR(actual.red(), expected.red(), 12);
-    EXPECT_NEAR(actual.green(), expected.green(), 12);
-
-    // Another kind stores an empty text.
-    db.Gerais.Gravar_Foto(picture, QStringLiteral("GIF"), QStringLiteral("3"), QStringLiteral("Produtos"), QStringLiteral("Foto"));
-    EXPECT_EQ(db.Gerais.Busca_Base64(QStringLiteral("Produtos"), QStringLiteral("Foto"), QStringLiteral("Ordem = 3")),
-              QString());
-
-    EXPECT_THROW(TGerais::PNGFromBase64(QStringLiteral("bm90IGEgcGljdHVyZQ==")), EDatabaseError);
-    EXPECT_THROW(TGerais::JPGFromBase64(png), EDatabaseError);
 }
 
 TEST(Gerais, PictureKindFromBase64Header)
