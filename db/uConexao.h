@@ -54,7 +54,7 @@ struct TConexaoOptions {
 
 struct TConexaoState;
 struct TPreparada;
-struct sqlite3;
+class TConexaoSqlite;
 
 // A statement run through TConexao::Executar, read like a forward-only QSqlQuery. When it goes out
 // of scope the statement is reset, so no read stays open on the connection between messages, and
@@ -165,10 +165,9 @@ public:
     static bool ServidorLocal(const QString& AServer);
 
 private:
-    QSqlQuery RunOnce(const TSqlStatement& AStatement);
-    TComando ExecutarUmaVez(const TSqlStatement& AStatement);
-    void EsquecerPreparada(const QString& AText);
-    sqlite3* ConexaoDireta();
+    // One try of a statement on ADb, with no reconnection: Run's and the set-up's alike.
+    QSqlQuery RunOn(const QSqlDatabase& ADb, const TSqlStatement& AStatement) const;
+    TConexaoSqlite& ConexaoDireta();
     template <class TFn> auto ComReconexao(TFn AFn) -> decltype(AFn());
     EDatabaseError Falha(const QSqlError& AError) const;
 
