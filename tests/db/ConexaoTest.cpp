@@ -44,6 +44,21 @@ QString folderOf(const TempDir& ADir)
     return QString::fromStdString(ADir.path().string());
 }
 
+// A retail database M5_Real.sqlite in AFolder with one branch, code 2 "Centro".
+void writeRetail(const QString& AFolder)
+{
+    {
+        QSqlDatabase retail = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("retail-setup"));
+        retail.setDatabaseName(AFolder + QStringLiteral("/M5_Real.sqlite"));
+        ASSERT_TRUE(retail.open());
+        QSqlQuery query(retail);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE Filiais (Ordem integer, Codigo integer, Nome text, inativo integer)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Filiais VALUES (1, 2, 'Centro', 0)")));
+        retail.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("retail-setup"));
+}
+
 } // namespace
 
 TEST(Conexao, ConectarCreatesAMissingEmbeddedDatabase)
@@ -203,16 +218,7 @@ TEST(Conexao, RetailDatabaseIsAttachedReadOnlyWhenPresent)
 {
     TempDir dir;
     MessagesScope messages;
-    {
-        QSqlDatabase retail = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("retail-setup"));
-        retail.setDatabaseName(folderOf(dir) + QStringLiteral("/M5_Real.sqlite"));
-        ASSERT_TRUE(retail.open());
-        QSqlQuery query(retail);
-        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE Filiais (Ordem integer, Codigo integer, Nome text, inativo integer)")));
-        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Filiais VALUES (1, 2, 'Centro', 0)")));
-        retail.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("retail-setup"));
+    writeRetail(folderOf(dir));
 
     auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
     ASSERT_TRUE(conexao->Connected());
@@ -226,6 +232,44 @@ TEST(Conexao, RetailDatabaseIsAttachedReadOnlyWhenPresent)
     auto alone = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(empty), QString(), QString());
     EXPECT_THROW(alone->Run(QStringLiteral("SELECT * FROM M5_Real.Filiais")), EDatabaseError);
     EXPECT_FALSE(QFileInfo::exists(folderOf(empty) + QStringLiteral("/M5_Real.sqlite")));
+}
+
+// A thread reaches the embedded file through two connections (Run's through Qt, Executar's straight
+// to SQLite): both must wait on locks, log ahead and see the retail database the same way.
+TEST(Conexao, BothConnectionsOfAThreadGetTheSameSqliteSetUp)
+{
+    TempDir dir;
+    MessagesScope messages;
+    writeRetail(folderOf(dir));
+    TConexaoOptions options;
+    options.BusyTimeoutMs = 4321;
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString(), options);
+    ASSERT_TRUE(conexao->Connected());
+
+    const auto viaQt = [&](const QString& ASql) {
+        QSqlQuery query = conexao->Run(ASql);
+        return query.next() ? query.value(0).toString() : QString();
+    };
+    const auto direta = [&](const QString& ASql) {
+        TComando comando = conexao->Executar({ASql, {}});
+        return comando.next() ? comando.value(0).toString() : QString();
+    };
+    const struct {
+        const char* Sql;
+        const char* Expected;
+    } settings[] = {
+        {"PRAGMA busy_timeout", "4321"},
+        {"PRAGMA journal_mode", "wal"},
+        {"PRAGMA synchronous", "1"}, // NORMAL
+        {"SELECT Nome FROM M5_Real.Filiais WHERE Codigo = 2", "Centro"},
+    };
+    for (const auto& setting : settings) {
+        const QString sql = QString::fromLatin1(setting.Sql);
+        EXPECT_EQ(viaQt(sql).toStdString(), setting.Expected) << "Qt connection: " << setting.Sql;
+        EXPECT_EQ(direta(sql).toStdString(), setting.Expected) << "direct connection: " << setting.Sql;
+    }
+    EXPECT_THROW(conexao->Executar({QStringLiteral("DELETE FROM M5_Real.Filiais"), {}}), EDatabaseError)
+        << "the retail database is attached read-only on the direct connection too";
 }
 
 TEST(Conexao, UsarBaseAcceptsOnlyTheConnectionsOwnDatabaseOnSqlite)
