@@ -147,25 +147,21 @@ std::shared_ptr<TConexao> TConexao::Conectar(const QString& server, const QStrin
 {
     auto result = std::make_shared<TConexao>(NoConnect{}, server, userName, password, options);
     try {
-        if (result->Engine() == TDbEngine::Sqlite) {
-            TGerais gerais(result);
-            if (!gerais.Existe_Base_SQLServer(options.Database)
-                && gerais.Criar_Ou_Anexar_Base(true, options.DataFolder, server, options.Database)
-                       == TResultadoBase::Falhou)
-                return result;
-        } else {
-            // The database may not exist yet, so ask the server through "master".
+        // The embedded engine answers for its files itself; a SQL Server database may not exist
+        // yet, so the server is asked through "master".
+        std::shared_ptr<TConexao> asked = result;
+        if (result->Engine() == TDbEngine::SqlServer) {
             TConexaoOptions masterOptions = options;
             masterOptions.Database = QStringLiteral("master");
-            auto master = std::make_shared<TConexao>(NoConnect{}, server, userName, password, masterOptions);
-            if (!master->Connect())
-                return result;
-            TGerais gerais(master);
-            if (!gerais.Existe_Base_SQLServer(options.Database)
-                && gerais.Criar_Ou_Anexar_Base(true, options.DataFolder, server, options.Database)
-                       == TResultadoBase::Falhou)
+            asked = std::make_shared<TConexao>(NoConnect{}, server, userName, password, masterOptions);
+            if (!asked->Connect())
                 return result;
         }
+        TGerais gerais(asked);
+        if (!gerais.Existe_Base_SQLServer(options.Database)
+            && gerais.Criar_Ou_Anexar_Base(true, options.DataFolder, server, options.Database)
+                   == TResultadoBase::Falhou)
+            return result;
     } catch (const EDatabaseAbort&) {
         return result;
     } catch (const EDatabaseError& e) {
