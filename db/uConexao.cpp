@@ -21,7 +21,7 @@ struct TConexaoState {
         QString Name;
         QSqlDatabase Db;
         QString CurrentBase;
-        // The embedded engine's own connection of TConexao::Executar, opened on its first use.
+        // The embedded engine's own connection of TConexao::RunPrepared, opened on its first use.
         std::unique_ptr<TConexaoSqlite> Direta;
     };
 
@@ -137,13 +137,13 @@ TConexao::TConexao(const QString& server, const QString& userName, const QString
                    const TConexaoOptions& options)
     : TConexao(NoConnect{}, server, userName, password, options)
 {
-    Connect();
+    ConnectThisThread();
 }
 
 TConexao::~TConexao() = default;
 
-std::shared_ptr<TConexao> TConexao::Conectar(const QString& server, const QString& userName,
-                                             const QString& password, const TConexaoOptions& options)
+std::shared_ptr<TConexao> TConexao::OpenOrCreate(const QString& server, const QString& userName,
+                                                 const QString& password, const TConexaoOptions& options)
 {
     auto result = std::make_shared<TConexao>(NoConnect{}, server, userName, password, options);
     try {
@@ -154,7 +154,7 @@ std::shared_ptr<TConexao> TConexao::Conectar(const QString& server, const QStrin
             TConexaoOptions masterOptions = options;
             masterOptions.Database = QStringLiteral("master");
             asked = std::make_shared<TConexao>(NoConnect{}, server, userName, password, masterOptions);
-            if (!asked->Connect())
+            if (!asked->ConnectThisThread())
                 return result;
         }
         TGerais gerais(asked);
@@ -168,11 +168,11 @@ std::shared_ptr<TConexao> TConexao::Conectar(const QString& server, const QStrin
         OperatorMessages()->ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
         return result;
     }
-    result->Connect();
+    result->ConnectThisThread();
     return result;
 }
 
-bool TConexao::Connect()
+bool TConexao::ConnectThisThread()
 {
     try {
         Database();
@@ -311,7 +311,7 @@ QSqlQuery TConexao::Run(const TSqlStatement& AStatement)
     return ComReconexao([&] { return RunOn(Database(), AStatement); });
 }
 
-TComando TConexao::Executar(const TSqlStatement& AStatement)
+TComando TConexao::RunPrepared(const TSqlStatement& AStatement)
 {
     return ComReconexao([&] {
         TComando comando;

@@ -1,7 +1,7 @@
 #pragma once
 // What TConexao needs to know about the embedded engine: opening a file, the set-up every
 // connection to it runs, how its failures are classed, and the thread's own SQLite connection of
-// TConexao::Executar with the statements it keeps prepared.
+// TConexao::RunPrepared with the statements it keeps prepared.
 #include "uDbErrors.h"
 #include "uDialect.h"
 
@@ -19,7 +19,7 @@ class TConexao;
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A statement of TConexao::Executar: on the embedded engine a SQLite statement prepared on the
+// A statement of TConexao::RunPrepared: on the embedded engine a SQLite statement prepared on the
 // thread's own connection and kept; on SQL Server the QSqlQuery that Run gave. EmUso while a
 // TComando reads it.
 struct TPreparada {
