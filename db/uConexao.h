@@ -36,7 +36,7 @@ struct TConexaoOptions {
     // Folder that a relative "sqlite:FOLDER" is taken from (the connection file's folder); empty
     // means the current folder.
     QString BaseFolder;
-    // Folder under which Conectar creates a missing SQL Server database on this machine
+    // Folder under which OpenOrCreate creates a missing SQL Server database on this machine
     // ("C:\Dastrova\" on Windows); see TGerais::Cria_Banco.
     QString DataFolder = DefaultDataFolder();
     // More ODBC connection string settings, "Key=Value;" each. FreeTDS is told the protocol
@@ -54,9 +54,9 @@ struct TConexaoOptions {
 
 struct TConexaoState;
 struct TPreparada;
-struct sqlite3;
+class TConexaoSqlite;
 
-// A statement run through TConexao::Executar, read like a forward-only QSqlQuery. When it goes out
+// A statement run through TConexao::RunPrepared, read like a forward-only QSqlQuery. When it goes out
 // of scope the statement is reset, so no read stays open on the connection between messages, and
 // is handed back for the next run of the same text.
 class TComando {
@@ -91,7 +91,7 @@ public:
     // unconnected (test Connected()). The database must already exist.
     TConexao(const QString& server, const QString& userName, const QString& password,
              const TConexaoOptions& options = {});
-    // The same settings without connecting yet (Connect() does it).
+    // The same settings without connecting yet (ConnectThisThread() does it).
     struct NoConnect {};
     TConexao(NoConnect, const QString& server, const QString& userName, const QString& password,
              const TConexaoOptions& options = {});
@@ -104,11 +104,12 @@ public:
     // in the server's default file locations when the server is not this machine; the embedded
     // engine creates its file), then connects. Failures are shown to the operator; the result is
     // never null, test Connected().
-    static std::shared_ptr<TConexao> Conectar(const QString& server, const QString& userName,
-                                              const QString& password, const TConexaoOptions& options = {});
+    static std::shared_ptr<TConexao> OpenOrCreate(const QString& server, const QString& userName,
+                                                  const QString& password, const TConexaoOptions& options = {});
 
-    // Connects this thread now; a failure is shown as in the constructor. Returns Connected().
-    bool Connect();
+    // Connects the calling thread now, to a database that must exist; a failure is shown as in
+    // the constructor. Returns Connected().
+    bool ConnectThisThread();
     // Whether the start-up connection succeeded.
     bool Connected() const;
 
@@ -132,20 +133,22 @@ public:
     QSqlDatabase Database();
     // A fresh query on this thread's connection.
     QSqlQuery NewQuery();
-    // Runs a statement on this thread's connection (bindings by name; a statement without bindings
-    // is sent as it is, which keeps SQL Server batches whole) and returns the active query.
+    // Runs a statement through Qt on this thread's connection (bindings by name; a statement
+    // without bindings is sent as it is, which keeps SQL Server batches whole) and returns the
+    // active query. Every statement but the bot's own goes this way, so it keeps the plain name.
     // Throws EDatabaseError with the driver's text and the kind of failure. When the connection
     // turns out to be gone (the server restarted, the network cut, the file replaced), this
     // thread's connection is opened again and the statement sent once more; when that fails too,
     // the error goes up and the next statement tries again.
     QSqlQuery Run(const TSqlStatement& AStatement);
     QSqlQuery Run(const QString& AText) { return Run(TSqlStatement{AText, {}}); }
-    // Runs a statement as Run does, failures and reconnection included. On the embedded engine it
-    // goes straight to SQLite on a connection of the thread's own beside the Qt one, each text
-    // prepared once and kept (dropped with the connection), so only the values are bound anew;
-    // SQL Server gets every statement exactly as Run sends it. The returned command resets the
-    // statement when it goes out of scope: keep it no longer than its rows are read.
-    TComando Executar(const TSqlStatement& AStatement);
+    // Runs a statement as Run does, failures and reconnection included, for the bot's frequent
+    // statements. On the embedded engine it goes straight to SQLite on a connection of the
+    // thread's own beside the Qt one, each text prepared once and kept (dropped with the
+    // connection), so only the values are bound anew; SQL Server gets every statement exactly as
+    // Run sends it. The returned command resets the statement when it goes out of scope: keep it
+    // no longer than its rows are read.
+    TComando RunPrepared(const TSqlStatement& AStatement);
 
     // Points this thread's connection at the database ABase (SQL Server: USE when it differs).
     // The embedded engine has one database per connection: ABase must name it.
@@ -165,10 +168,9 @@ public:
     static bool ServidorLocal(const QString& AServer);
 
 private:
-    QSqlQuery RunOnce(const TSqlStatement& AStatement);
-    TComando ExecutarUmaVez(const TSqlStatement& AStatement);
-    void EsquecerPreparada(const QString& AText);
-    sqlite3* ConexaoDireta();
+    // One try of a statement on ADb, with no reconnection: Run's and the set-up's alike.
+    QSqlQuery RunOn(const QSqlDatabase& ADb, const TSqlStatement& AStatement) const;
+    TConexaoSqlite& ConexaoDireta();
     template <class TFn> auto ComReconexao(TFn AFn) -> decltype(AFn());
     EDatabaseError Falha(const QSqlError& AError) const;
 

@@ -37,7 +37,7 @@ MessagesScope::~MessagesScope()
 
 SqliteDb::SqliteDb()
 {
-    Conexao = TConexao::Conectar(Server(), QString(), QString());
+    Conexao = TConexao::OpenOrCreate(Server(), QString(), QString());
 }
 
 QString SqliteDb::Server() const

@@ -124,11 +124,11 @@ TEST(Reconexao, StatementsKeptPreparedAreDroppedWithTheConnectionAndPreparedAgai
     db.Exec(QStringLiteral("CREATE TABLE T (V int)"));
     const TSqlStatement inserir{QStringLiteral("INSERT INTO T VALUES (:V)"), {{QStringLiteral(":V"), 1}}};
     const TSqlStatement contar{QStringLiteral("SELECT COUNT(*) FROM T WHERE V > :Min"), {{QStringLiteral(":Min"), 0}}};
-    db.Conexao->Executar(inserir);
+    db.Conexao->RunPrepared(inserir);
     restoreFromBackup(db);
 
-    EXPECT_NO_THROW(db.Conexao->Executar(inserir));
-    TComando count = db.Conexao->Executar(contar);
+    EXPECT_NO_THROW(db.Conexao->RunPrepared(inserir));
+    TComando count = db.Conexao->RunPrepared(contar);
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.value(0).toInt(), 2) << "the kept statement must write to the file that is there now";
 }

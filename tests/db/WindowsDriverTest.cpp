@@ -1,7 +1,7 @@
 // What the Windows build decides from the machine's ODBC drivers, and the date-time texts those
 // drivers hand out.
+#include "uConexaoSqlServer.h"
 #include "uDialect.h"
-#include "uOdbcDriver.h"
 
 #include <gtest/gtest.h>
 
