@@ -13,9 +13,11 @@
 // from the next poll.
 //
 // Stop returns once the polling thread has dispatched the batch in hand, confirmed it to the Bot
-// API and raised the stop event; a long poll still waiting at the Bot API is broken off, not waited
-// for (the Bot API hands its updates out again). Called from a handler, Stop only clears the flag:
-// the loop ends after the current cycle, and Start there does nothing.
+// API and raised the stop event; a long poll still waiting at the Bot API is not waited for (the
+// Bot API hands its updates out again). Long polls go through a client that the bot's HTTP client
+// makes for them (IcuHttpClient::CreateLongPollClient), which Stop breaks off; a client that makes
+// none carries them itself, and Stop leaves such a poll to end on its own. Called from a handler,
+// Stop only clears the flag: the loop ends after the current cycle, and Start there does nothing.
 //
 // Failures. A failed poll is logged through the bot's logger and gives an empty batch. An exception
 // that leaves a handler (or the logger) ends the polling thread without the stop event, logged
