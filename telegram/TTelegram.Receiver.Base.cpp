@@ -1,7 +1,6 @@
 #include "TTelegram.Receiver.Base.h"
 
 #include "HttpSeam.Redact.h"
-#include "HttpSeam.SystemNet.HttpClient.h"
 #include "TTelegram.Errors.h"
 
 #include <chrono>
@@ -350,7 +349,7 @@ TtdUpdates TTelegramBotReceiverBase::LongPoll(TTelegramBot& ADonor, std::int32_t
         FLongPollAbandoned = true;
         lock.unlock();
         if (client)
-            FLongPollClient->CancelTransfers();
+            client->CancelTransfers();
         if (FAbandonedPoll.joinable())
             FAbandonedPoll.join();
         FAbandonedPoll = std::move(request);
@@ -366,12 +365,17 @@ TtdUpdates TTelegramBotReceiverBase::LongPoll(TTelegramBot& ADonor, std::int32_t
 std::shared_ptr<IcuHttpClient> TTelegramBotReceiverBase::LongPollClient(const std::shared_ptr<IcuHttpClient>& ABotClient,
                                                                         std::int32_t ATimeout)
 {
-    if (!dynamic_cast<TcuHttpClientSysNet*>(ABotClient.get()))
+    if (!ABotClient)
         return nullptr;
-    if (!FLongPollClient)
-        FLongPollClient = std::make_shared<TcuHttpClientSysNet>();
-    FLongPollClient->SetProxy(ABotClient->GetProxy());
-    FLongPollClient->SetStallTimeout(std::chrono::seconds(std::int64_t{ATimeout} + kLongPollStallMargin));
+    const std::chrono::seconds stall(std::int64_t{ATimeout} + kLongPollStallMargin);
+    if (FLongPollClientOf.lock() != ABotClient || FLongPollStall != stall) {
+        // Made once and kept, so that one long poll after another reuses its connection.
+        FLongPollClient = ABotClient->CreateLongPollClient(stall);
+        FLongPollClientOf = ABotClient;
+        FLongPollStall = stall;
+    }
+    if (FLongPollClient)
+        FLongPollClient->SetProxy(ABotClient->GetProxy());
     return FLongPollClient;
 }
 

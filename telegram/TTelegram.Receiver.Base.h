@@ -13,9 +13,11 @@
 // from the next poll.
 //
 // Stop returns once the polling thread has dispatched the batch in hand, confirmed it to the Bot
-// API and raised the stop event; a long poll still waiting at the Bot API is broken off, not waited
-// for (the Bot API hands its updates out again). Called from a handler, Stop only clears the flag:
-// the loop ends after the current cycle, and Start there does nothing.
+// API and raised the stop event; a long poll still waiting at the Bot API is not waited for (the
+// Bot API hands its updates out again). Long polls go through a client that the bot's HTTP client
+// makes for them (IcuHttpClient::CreateLongPollClient), which Stop breaks off; a client that makes
+// none carries them itself, and Stop leaves such a poll to end on its own. Called from a handler,
+// Stop only clears the flag: the loop ends after the current cycle, and Start there does nothing.
 //
 // Failures. A failed poll is logged through the bot's logger and gives an empty batch. An exception
 // that leaves a handler (or the logger) ends the polling thread without the stop event, logged
@@ -24,11 +26,13 @@
 //
 // Each update is dispatched once: the offset moves past it as its dispatch begins and never moves
 // back, so after a failure mid-batch only the later updates come again.
+#include "HttpSeam.HttpClient.h"
 #include "TTelegram.Bot.Impl.h"
 #include "TTelegram.Logger.h"
 #include "TTelegram.Types.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -39,8 +43,6 @@
 #include <vector>
 
 using TtdUpdates = std::vector<std::shared_ptr<ItdUpdate>>;
-
-class TcuHttpClientSysNet;
 
 // Events of the receivers; ASender is the receiver.
 using TNotifyEvent = std::function<void(TTelegramAbstractComponent* ASender)>;
@@ -193,9 +195,10 @@ private:
     // One long poll, made on a thread of its own so that Stop need not wait for the Bot API's
     // answer: the polling thread waits for the answer or the stop, whichever comes first.
     TtdUpdates LongPoll(TTelegramBot& ADonor, std::int32_t ATimeout);
-    // The HTTP client of long polls: one of the receiver's own, whose no-progress limit allows
-    // for the wait and which can be broken off without touching the bot's replies. None when
-    // the bot's client is not one that can (the poll then goes through the bot's client).
+    // The HTTP client of long polls: one of the receiver's own, made by the bot's client
+    // (CreateLongPollClient), whose no-progress limit allows for the wait and which can be broken
+    // off without touching the bot's replies. None when the bot's client makes none: the poll
+    // then goes through the bot's client, and Stop leaves it to end on its own.
     std::shared_ptr<IcuHttpClient> LongPollClient(const std::shared_ptr<IcuHttpClient>& ABotClient,
                                                   std::int32_t ATimeout);
 
@@ -209,8 +212,11 @@ private:
     std::thread FThread;
     // A long poll broken off by Stop, ending on its own; joined by the next Start or the destructor.
     std::thread FAbandonedPoll;
-    // Used by the polling thread alone (and the destructor).
-    std::shared_ptr<TcuHttpClientSysNet> FLongPollClient;
+    // Used by the polling thread alone (and the destructor): the long polls' client, and the
+    // bot's client and no-progress limit it was made for (made again when either changes).
+    std::shared_ptr<IcuHttpClient> FLongPollClient;
+    std::weak_ptr<IcuHttpClient> FLongPollClientOf;
+    std::chrono::seconds FLongPollStall{0};
     bool FLongPollAbandoned = false;
     std::atomic<bool> FIsActive{false};
 

@@ -123,4 +123,19 @@ public:
         std::this_thread::sleep_for(AFor);
         return true;
     }
+
+    // Breaks off every transfer in progress on this client; each fails with an
+    // ENetHTTPClientException. Any thread. A client that cannot be interrupted lets them end on
+    // their own.
+    virtual void CancelTransfers() {}
+
+    // A client for long polls, which the server holds open up to a wait before it answers: of this
+    // client's kind and proxy, with connections of its own and AStallTimeout as its no-progress
+    // limit, so that its CancelTransfers breaks off a poll and nothing else. None (the default)
+    // when this client makes no such client: long polls then go through this client itself, and
+    // a stop leaves a poll in progress to end on its own.
+    virtual std::shared_ptr<IcuHttpClient> CreateLongPollClient(std::chrono::seconds AStallTimeout)
+    {
+        return nullptr;
+    }
 };

@@ -1,6 +1,6 @@
 #include "HttpSeam.SystemNet.Forms.h"
 
-#include "HttpSeam.SystemNet.ClientBase.h"
+#include "HttpSeam.TransportBase.h"
 #include "HttpSeam.SystemNet.Multipart.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // Long polling: getUpdates carries the receiver's wait, a batch with updates is followed by the
 // next poll at once, and Stop does not wait for a poll the Bot API is holding.
 #include "ReceiverTestSupport.h"
+#include "HttpSeam.SystemNet.Forms.h"
 #include "HttpSeam.SystemNet.HttpClient.h"
 #include "TTelegram.Bot.Impl.h"
 #include "TTelegram.Logger.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace rt;
@@ -147,4 +150,114 @@ TEST_F(LongPoll, FailedPollIsLoggedAndFollowedByThePause)
     EXPECT_NE(Logged().front().find("Bad Gateway"), std::string::npos) << Logged().front();
 }
 
+// A client injected in place of the transport: every call gets an empty batch, or, when it holds
+// its calls, waits until CancelTransfers (or a second) and fails as cancelled. Its long-poll
+// client is whatever the test gives it (none by default).
+class InjectedClient : public IcuHttpClient {
+public:
+    explicit InjectedClient(bool AHolding) : FHolding(AHolding) {}
+
+    std::shared_ptr<IcuHttpClient> LongPolls;
+
+    TcuProxy GetProxy() override { return {}; }
+    void SetProxy(const TcuProxy&) override {}
+    std::shared_ptr<IcuMultipartFormData> CreateMultipartFormData() override
+    {
+        return std::make_shared<TcuMultipartFormDataSysNet>();
+    }
+    std::shared_ptr<IcuHttpResponse> Get(const std::string& AURL) override { return Call(AURL); }
+    std::shared_ptr<IcuHttpResponse> Post(const std::string& AURL, const std::shared_ptr<IcuMultipartFormData>&) override
+    {
+        return Call(AURL);
+    }
+    void CancelTransfers() override
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        ++FCancels;
+        FChanged.notify_all();
+    }
+    std::shared_ptr<IcuHttpClient> CreateLongPollClient(std::chrono::seconds AStallTimeout) override
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FStallAsked = AStallTimeout;
+        return LongPolls;
+    }
+
+    bool WaitForCall()
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        return FChanged.wait_for(lock, std::chrono::seconds(10), [&] { return FCalls > 0; });
+    }
+    int Calls()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FCalls;
+    }
+    int Cancels()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FCancels;
+    }
+    std::chrono::seconds StallAsked()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FStallAsked;
+    }
+
+private:
+    std::shared_ptr<IcuHttpResponse> Call(const std::string&)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        ++FCalls;
+        FChanged.notify_all();
+        if (FHolding) {
+            const int cancels = FCancels;
+            FChanged.wait_for(lock, std::chrono::seconds(1), [&] { return FCancels != cancels; });
+            throw ENetHTTPClientException(cuerror::kCancelled, "Error sending data: (12017) The operation was canceled");
+        }
+        TcuRawResponse raw;
+        raw.StatusCode = 200;
+        raw.StatusText = "OK";
+        raw.Body = R"({"ok":true,"result":[]})";
+        return std::make_shared<TcuHttpResponce>(std::move(raw));
+    }
+
+    const bool FHolding;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int FCalls = 0;
+    int FCancels = 0;
+    std::chrono::seconds FStallAsked{0};
+};
+
 } // namespace
+
+// Whatever client the bot was given makes the long polls' client: the poll goes through that one
+// (asked for the wait plus its margin), and Stop breaks it off there. A client that makes none
+// carries the poll itself and is never broken off, since the bot's replies go through it too.
+TEST(LongPollClient, LongPollsGoThroughTheClientTheInjectedOneMakes)
+{
+    for (const bool makesOne : {true, false}) {
+        auto botClient = std::make_shared<InjectedClient>(/*AHolding=*/!makesOne);
+        auto pollClient = std::make_shared<InjectedClient>(/*AHolding=*/true);
+        if (makesOne)
+            botClient->LongPolls = pollClient;
+        TTelegramBot bot;
+        bot.SetToken(kToken);
+        bot.SetUrlAPI("http://bot-api.invalid/bot");
+        bot.SetHttpCore(botClient);
+        TTelegramReceiverService receiver;
+        receiver.SetBot(&bot);
+        receiver.SetLongPollTimeout(25);
+        receiver.Start();
+        InjectedClient& poller = makesOne ? *pollClient : *botClient;
+        ASSERT_TRUE(poller.WaitForCall()) << "makes one: " << makesOne;
+
+        const auto stopping = Clock::now();
+        receiver.Stop();
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - stopping).count(), 0.5) << "makes one: " << makesOne;
+        EXPECT_EQ(botClient->StallAsked(), std::chrono::seconds(25 + 30)) << "makes one: " << makesOne;
+        EXPECT_EQ(poller.Cancels(), makesOne ? 1 : 0) << "makes one: " << makesOne;
+        EXPECT_EQ(botClient->Calls(), makesOne ? 0 : 1) << "makes one: " << makesOne;
+    }
+}

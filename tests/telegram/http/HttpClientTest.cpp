@@ -342,3 +342,39 @@ TEST_F(HttpClient, CancelTransfersBreaksOffARequestTheServerHolds)
     // Only the transfers in progress were broken off.
     EXPECT_EQ(client.Get(Url("getMe"))->StatusCode(), 200);
 }
+
+// A long poll's client has the proxy of the client it came from and the stall limit it was asked
+// for, and its CancelTransfers leaves the other client's transfers alone.
+TEST_F(HttpClient, ALongPollClientKeepsTheProxyTakesItsStallLimitAndIsCancelledAlone)
+{
+    const TcuProxy proxy = TcuProxy::Create("127.0.0.1", ClosedPort(), "user", "pass");
+    client.SetProxy(proxy);
+    // Under Wine a blocked call ends only at the next time limit (see above): 2 s.
+    const std::shared_ptr<IcuHttpClient> poller = client.CreateLongPollClient(2s);
+    ASSERT_TRUE(poller);
+    EXPECT_EQ(poller->GetProxy(), proxy);
+    EXPECT_EQ(TransportErrorOf([&] { poller->Get(Url("getMe")); }).ErrorCode(), 12029);
+    EXPECT_EQ(api.RequestCount(), 0u);
+    client.SetProxy(TcuProxy());
+    poller->SetProxy(TcuProxy());
+
+    api.SetFault(FakeAnswer::Hang(), "getUpdates");
+    api.AnswerFor("getMe", FakeAnswer::Ok("true").After(1s));
+    std::thread poll([&] {
+        EXPECT_EQ(TransportErrorOf([&] { poller->Get(Url("getUpdates")); }).ErrorCode(), 12017);
+    });
+    int status = 0;
+    std::thread reply([&] { status = client.Get(Url("getMe"))->StatusCode(); });
+    EXPECT_TRUE(api.WaitForRequests(2));
+    std::this_thread::sleep_for(200ms);
+    poller->CancelTransfers();
+    poll.join();
+    reply.join();
+    EXPECT_EQ(status, 200);
+    api.ReleaseHeld();
+    api.ClearFault();
+
+    // Its stall limit: a reply 4 s away is given up on.
+    api.AnswerFor("slow", FakeAnswer::Ok("true").After(4s));
+    EXPECT_EQ(TransportErrorOf([&] { client.CreateLongPollClient(1s)->Get(Url("slow")); }).ErrorCode(), 12002);
+}

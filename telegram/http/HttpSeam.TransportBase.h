@@ -27,7 +27,9 @@ struct TcuTransfer {
     TcuTransferLimits Limits;
 };
 
-class TcuHttpClientBase : public IcuHttpClient {
+// The client of every transport: keeps the settings and limits, checks and prepares each request,
+// and leaves the transfer itself (Perform) to the transport.
+class TcuHttpTransportBase : public IcuHttpClient {
 public:
     TcuProxy GetProxy() override;
     void SetProxy(const TcuProxy& AProxy) override;
@@ -52,7 +54,10 @@ public:
     // Breaks off every transfer in progress on this client within about a second; each fails as
     // "(12017) The operation was canceled". Transfers started afterwards run as usual. Any thread
     // (a stop uses it so as not to wait for a request the server keeps hanging).
-    virtual void CancelTransfers() = 0;
+    void CancelTransfers() override = 0;
+    // A new client of the same kind (NewClient) with this one's proxy, the default limits and
+    // AStallTimeout as its no-progress limit.
+    std::shared_ptr<IcuHttpClient> CreateLongPollClient(std::chrono::seconds AStallTimeout) override;
     // While on, every PauseBetweenCalls (in progress or new) ends at once with false; a stop
     // turns it on for as long as it takes, so a flood-control wait never holds it up.
     void BreakPauses(bool AOn);
@@ -63,6 +68,9 @@ public:
 
 protected:
     virtual std::shared_ptr<IcuHttpResponse> Perform(const TcuTransfer& ATransfer) = 0;
+    // A new client of the most derived kind, with the default settings (the program's client,
+    // TcuHttpClientSysNet, makes one of its own kind).
+    virtual std::shared_ptr<TcuHttpTransportBase> NewClient() const = 0;
 
 private:
     TcuTransfer Prepare(const std::string& AURL, TcuMultipartBuilder* AForm);

@@ -3,7 +3,7 @@
 //
 // A client keeps a few curl easy handles and lends one to each request, so a thread that makes
 // many requests reuses its connection (keep-alive) and two threads never share a handle.
-#include "HttpSeam.SystemNet.ClientBase.h"
+#include "HttpSeam.TransportBase.h"
 
 #include <atomic>
 #include <cstdint>
@@ -11,12 +11,12 @@
 #include <mutex>
 #include <vector>
 
-class TcuHttpClientCurl : public TcuHttpClientBase {
+class TcuHttpTransportCurl : public TcuHttpTransportBase {
 public:
-    TcuHttpClientCurl();
-    ~TcuHttpClientCurl() override;
-    TcuHttpClientCurl(const TcuHttpClientCurl&) = delete;
-    TcuHttpClientCurl& operator=(const TcuHttpClientCurl&) = delete;
+    TcuHttpTransportCurl();
+    ~TcuHttpTransportCurl() override;
+    TcuHttpTransportCurl(const TcuHttpTransportCurl&) = delete;
+    TcuHttpTransportCurl& operator=(const TcuHttpTransportCurl&) = delete;
 
     void CancelTransfers() override;
 

@@ -1,4 +1,4 @@
-#include "HttpSeam.WinHttp.HttpClient.h"
+#include "HttpSeam.WinHttp.Transport.h"
 
 #include "HttpSeam.SystemNet.Multipart.h"
 
@@ -161,7 +161,7 @@ struct InternetHandle {
 
 } // namespace
 
-TcuHttpClientWinHttp::TcuHttpClientWinHttp()
+TcuHttpTransportWinHttp::TcuHttpTransportWinHttp()
 {
     // The proxy as the machine is set up (Windows 8.1 and later), else as WinHTTP's own setting.
     FSession = WinHttpOpen(L"VarnelTelegram/1.0", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -175,7 +175,7 @@ TcuHttpClientWinHttp::TcuHttpClientWinHttp()
     FWatcher = std::thread([this] { Watch(); });
 }
 
-TcuHttpClientWinHttp::~TcuHttpClientWinHttp()
+TcuHttpTransportWinHttp::~TcuHttpTransportWinHttp()
 {
     {
         std::lock_guard lock(FLock);
@@ -190,7 +190,7 @@ TcuHttpClientWinHttp::~TcuHttpClientWinHttp()
     WinHttpCloseHandle(FSession);
 }
 
-void* TcuHttpClientWinHttp::SessionFor(const TcuProxy& AProxy)
+void* TcuHttpTransportWinHttp::SessionFor(const TcuProxy& AProxy)
 {
     if (AProxy.FHost.empty())
         return FSession;
@@ -211,7 +211,7 @@ void* TcuHttpClientWinHttp::SessionFor(const TcuProxy& AProxy)
     return session;
 }
 
-void TcuHttpClientWinHttp::CancelTransfers()
+void TcuHttpTransportWinHttp::CancelTransfers()
 {
     std::lock_guard lock(FLock);
     for (Active& active : FActive)
@@ -222,7 +222,7 @@ void TcuHttpClientWinHttp::CancelTransfers()
         }
 }
 
-std::list<TcuHttpClientWinHttp::Active>::iterator TcuHttpClientWinHttp::Register(void* ARequest,
+std::list<TcuHttpTransportWinHttp::Active>::iterator TcuHttpTransportWinHttp::Register(void* ARequest,
                                                                                  const TcuTransferLimits& ALimits)
 {
     std::list<Active>::iterator it;
@@ -238,13 +238,13 @@ std::list<TcuHttpClientWinHttp::Active>::iterator TcuHttpClientWinHttp::Register
     return it;
 }
 
-void TcuHttpClientWinHttp::Progressed(std::list<Active>::iterator AActive)
+void TcuHttpTransportWinHttp::Progressed(std::list<Active>::iterator AActive)
 {
     std::lock_guard lock(FLock);
     AActive->LastProgress = std::chrono::steady_clock::now();
 }
 
-TcuHttpClientWinHttp::Active::Ending TcuHttpClientWinHttp::Unregister(std::list<Active>::iterator AActive)
+TcuHttpTransportWinHttp::Active::Ending TcuHttpTransportWinHttp::Unregister(std::list<Active>::iterator AActive)
 {
     std::lock_guard lock(FLock);
     const Active::Ending ending = AActive->EndedBy;
@@ -254,7 +254,7 @@ TcuHttpClientWinHttp::Active::Ending TcuHttpClientWinHttp::Unregister(std::list<
     return ending;
 }
 
-void TcuHttpClientWinHttp::Watch()
+void TcuHttpTransportWinHttp::Watch()
 {
     std::unique_lock lock(FLock);
     while (!FStopping) {
@@ -278,7 +278,7 @@ void TcuHttpClientWinHttp::Watch()
     }
 }
 
-std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer& ATransfer)
+std::shared_ptr<IcuHttpResponse> TcuHttpTransportWinHttp::Perform(const TcuTransfer& ATransfer)
 {
     const TcuTransferLimits& limits = ATransfer.Limits;
     const std::wstring url = Widen(ATransfer.Url);
@@ -312,7 +312,7 @@ std::shared_ptr<IcuHttpResponse> TcuHttpClientWinHttp::Perform(const TcuTransfer
     const auto active = Register(request, limits);
     // Every way out reads how the request ended, closing its handle if nobody did.
     struct Unregistration {
-        TcuHttpClientWinHttp* Client;
+        TcuHttpTransportWinHttp* Client;
         std::list<Active>::iterator It;
         bool Done = false;
         Active::Ending Finish()

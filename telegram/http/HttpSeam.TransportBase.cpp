@@ -1,4 +1,4 @@
-#include "HttpSeam.SystemNet.ClientBase.h"
+#include "HttpSeam.TransportBase.h"
 
 #include "HttpSeam.Redact.h"
 #include "HttpSeam.SystemNet.Multipart.h"
@@ -7,46 +7,46 @@
 #include <cctype>
 
 // ---------------------------------------------------------------------------------------------
-// TcuHttpClientBase
+// TcuHttpTransportBase
 
-TcuProxy TcuHttpClientBase::GetProxy()
+TcuProxy TcuHttpTransportBase::GetProxy()
 {
     std::lock_guard lock(FSettingsLock);
     return FProxy;
 }
 
-void TcuHttpClientBase::SetProxy(const TcuProxy& AProxy)
+void TcuHttpTransportBase::SetProxy(const TcuProxy& AProxy)
 {
     std::lock_guard lock(FSettingsLock);
     FProxy = AProxy;
 }
 
-void TcuHttpClientBase::SetConnectTimeout(std::chrono::milliseconds AValue)
+void TcuHttpTransportBase::SetConnectTimeout(std::chrono::milliseconds AValue)
 {
     std::lock_guard lock(FSettingsLock);
     FLimits.ConnectTimeout = AValue;
 }
 
-void TcuHttpClientBase::SetStallTimeout(std::chrono::seconds AValue)
+void TcuHttpTransportBase::SetStallTimeout(std::chrono::seconds AValue)
 {
     std::lock_guard lock(FSettingsLock);
     FLimits.StallTimeout = AValue;
 }
 
-void TcuHttpClientBase::SetDeadlines(std::chrono::milliseconds AWithoutFile, std::chrono::milliseconds AWithFile)
+void TcuHttpTransportBase::SetDeadlines(std::chrono::milliseconds AWithoutFile, std::chrono::milliseconds AWithFile)
 {
     std::lock_guard lock(FSettingsLock);
     FLimits.Deadline = AWithoutFile;
     FDeadlineWithFile = AWithFile;
 }
 
-void TcuHttpClientBase::SetMaxReplySize(std::size_t ABytes)
+void TcuHttpTransportBase::SetMaxReplySize(std::size_t ABytes)
 {
     std::lock_guard lock(FSettingsLock);
     FLimits.MaxReplySize = ABytes;
 }
 
-void TcuHttpClientBase::BreakPauses(bool AOn)
+void TcuHttpTransportBase::BreakPauses(bool AOn)
 {
     {
         std::lock_guard lock(FPauseLock);
@@ -55,18 +55,26 @@ void TcuHttpClientBase::BreakPauses(bool AOn)
     FPauseWake.notify_all();
 }
 
-bool TcuHttpClientBase::PauseBetweenCalls(std::chrono::milliseconds AFor)
+bool TcuHttpTransportBase::PauseBetweenCalls(std::chrono::milliseconds AFor)
 {
     std::unique_lock lock(FPauseLock);
     return !FPauseWake.wait_for(lock, AFor, [&] { return FPausesBroken; });
 }
 
-std::shared_ptr<IcuMultipartFormData> TcuHttpClientBase::CreateMultipartFormData()
+std::shared_ptr<IcuHttpClient> TcuHttpTransportBase::CreateLongPollClient(std::chrono::seconds AStallTimeout)
+{
+    std::shared_ptr<TcuHttpTransportBase> client = NewClient();
+    client->SetProxy(GetProxy());
+    client->SetStallTimeout(AStallTimeout);
+    return client;
+}
+
+std::shared_ptr<IcuMultipartFormData> TcuHttpTransportBase::CreateMultipartFormData()
 {
     return std::make_shared<TcuMultipartFormDataSysNet>();
 }
 
-bool TcuHttpClientBase::CarriesFile(const std::string& AURL, const TcuMultipartBuilder* AForm)
+bool TcuHttpTransportBase::CarriesFile(const std::string& AURL, const TcuMultipartBuilder* AForm)
 {
     if (AForm)
         return AForm->HasFile();
@@ -75,7 +83,7 @@ bool TcuHttpClientBase::CarriesFile(const std::string& AURL, const TcuMultipartB
     return path.find("/file/bot") != std::string::npos;
 }
 
-TcuTransfer TcuHttpClientBase::Prepare(const std::string& AURL, TcuMultipartBuilder* AForm)
+TcuTransfer TcuHttpTransportBase::Prepare(const std::string& AURL, TcuMultipartBuilder* AForm)
 {
     TcuTransfer transfer;
     transfer.Url = AURL;
@@ -88,12 +96,12 @@ TcuTransfer TcuHttpClientBase::Prepare(const std::string& AURL, TcuMultipartBuil
     return transfer;
 }
 
-std::shared_ptr<IcuHttpResponse> TcuHttpClientBase::Get(const std::string& AURL)
+std::shared_ptr<IcuHttpResponse> TcuHttpTransportBase::Get(const std::string& AURL)
 {
     return Perform(Prepare(AURL, nullptr));
 }
 
-std::shared_ptr<IcuHttpResponse> TcuHttpClientBase::Post(const std::string& AURL,
+std::shared_ptr<IcuHttpResponse> TcuHttpTransportBase::Post(const std::string& AURL,
                                                          const std::shared_ptr<IcuMultipartFormData>& ASource)
 {
     auto* form = dynamic_cast<TcuMultipartFormDataSysNet*>(ASource.get());

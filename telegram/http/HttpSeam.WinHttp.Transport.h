@@ -5,7 +5,7 @@
 // One WinHTTP session per client keeps the connections alive between requests. Each request is
 // synchronous on the caller's thread; a watcher thread closes the request's handle when its
 // deadline passes, and CancelTransfers closes them all, which makes the blocked call return.
-#include "HttpSeam.SystemNet.ClientBase.h"
+#include "HttpSeam.TransportBase.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-class TcuHttpClientWinHttp : public TcuHttpClientBase {
+class TcuHttpTransportWinHttp : public TcuHttpTransportBase {
 public:
-    TcuHttpClientWinHttp();
-    ~TcuHttpClientWinHttp() override;
-    TcuHttpClientWinHttp(const TcuHttpClientWinHttp&) = delete;
-    TcuHttpClientWinHttp& operator=(const TcuHttpClientWinHttp&) = delete;
+    TcuHttpTransportWinHttp();
+    ~TcuHttpTransportWinHttp() override;
+    TcuHttpTransportWinHttp(const TcuHttpTransportWinHttp&) = delete;
+    TcuHttpTransportWinHttp& operator=(const TcuHttpTransportWinHttp&) = delete;
 
     void CancelTransfers() override;
 

@@ -1,4 +1,4 @@
-#include "HttpSeam.Curl.HttpClient.h"
+#include "HttpSeam.Curl.Transport.h"
 
 #include "HttpSeam.SystemNet.Multipart.h"
 
@@ -91,7 +91,7 @@ void GlobalInit()
 
 } // namespace
 
-class TcuHttpClientCurl::Handle {
+class TcuHttpTransportCurl::Handle {
 public:
     Handle() : FCurl(curl_easy_init())
     {
@@ -108,19 +108,19 @@ private:
     CURL* FCurl;
 };
 
-TcuHttpClientCurl::TcuHttpClientCurl()
+TcuHttpTransportCurl::TcuHttpTransportCurl()
 {
     GlobalInit();
 }
 
-TcuHttpClientCurl::~TcuHttpClientCurl() = default;
+TcuHttpTransportCurl::~TcuHttpTransportCurl() = default;
 
-void TcuHttpClientCurl::CancelTransfers()
+void TcuHttpTransportCurl::CancelTransfers()
 {
     ++FCancelled;
 }
 
-std::unique_ptr<TcuHttpClientCurl::Handle> TcuHttpClientCurl::Acquire()
+std::unique_ptr<TcuHttpTransportCurl::Handle> TcuHttpTransportCurl::Acquire()
 {
     {
         std::lock_guard lock(FLock);
@@ -133,7 +133,7 @@ std::unique_ptr<TcuHttpClientCurl::Handle> TcuHttpClientCurl::Acquire()
     return std::make_unique<Handle>();
 }
 
-void TcuHttpClientCurl::Release(std::unique_ptr<Handle> AHandle)
+void TcuHttpTransportCurl::Release(std::unique_ptr<Handle> AHandle)
 {
     // A few idle handles are enough for the threads that share a client.
     constexpr std::size_t kMaxIdle = 4;
@@ -142,7 +142,7 @@ void TcuHttpClientCurl::Release(std::unique_ptr<Handle> AHandle)
         FIdle.push_back(std::move(AHandle));
 }
 
-std::shared_ptr<IcuHttpResponse> TcuHttpClientCurl::Perform(const TcuTransfer& ATransfer)
+std::shared_ptr<IcuHttpResponse> TcuHttpTransportCurl::Perform(const TcuTransfer& ATransfer)
 {
     const TcuTransferLimits& limits = ATransfer.Limits;
     std::unique_ptr<Handle> handle = Acquire();
