@@ -130,6 +130,44 @@ TSqlStatement InserirId(TDbEngine AEngine, const QString& AId, const QString& AN
                      {{QStringLiteral(":Id"), AId}, {QStringLiteral(":Nome"), ANome}});
 }
 
+TSqlStatement Funcionarios(TDbEngine AEngine)
+{
+    return {sqlServer(AEngine)
+                ? QStringLiteral("Select IdChat, Nome, Autorizado, Data_Hora, Data_Hora_Autorizado From "
+                                 "DV_Telegram..DV_Telegram_IDS Order By Case When IsNull(Autorizado,0) = 0 Then 0 "
+                                 "Else 1 End, Data_Hora, Ordem ;")
+                : QStringLiteral("SELECT IdChat, Nome, Autorizado, Data_Hora, Data_Hora_Autorizado FROM DV_Telegram_IDS "
+                                 "ORDER BY CASE WHEN IFNULL(Autorizado, 0) = 0 THEN 0 ELSE 1 END, Data_Hora, Ordem"),
+            {}};
+}
+
+TSqlStatement AguardandoAutorizacao(TDbEngine AEngine)
+{
+    return {sqlServer(AEngine) ? QStringLiteral("Select Count(*) Aguardando From DV_Telegram..DV_Telegram_IDS "
+                                                "where IsNull(Autorizado,0) = 0 ;")
+                               : QStringLiteral("SELECT COUNT(*) AS Aguardando FROM DV_Telegram_IDS "
+                                                "WHERE IFNULL(Autorizado, 0) = 0"),
+            {}};
+}
+
+TSqlStatement AutorizarId(TDbEngine AEngine, const QString& AId)
+{
+    return {sqlServer(AEngine)
+                ? QStringLiteral("UPDATE DV_Telegram..DV_Telegram_IDS SET Autorizado = 1, Data_Hora_Autorizado = "
+                                 "getdate() where IdChat = :Id and IsNull(Autorizado,0) = 0 ;")
+                : QStringLiteral("UPDATE DV_Telegram_IDS SET Autorizado = 1, Data_Hora_Autorizado = "
+                                 "datetime('now','localtime') WHERE IdChat = :Id AND IFNULL(Autorizado, 0) = 0"),
+            {{QStringLiteral(":Id"), AId}}};
+}
+
+TSqlStatement RevogarId(TDbEngine AEngine, const QString& AId)
+{
+    return {sqlServer(AEngine)
+                ? QStringLiteral("UPDATE DV_Telegram..DV_Telegram_IDS SET Autorizado = 0 where IdChat = :Id ;")
+                : QStringLiteral("UPDATE DV_Telegram_IDS SET Autorizado = 0 WHERE IdChat = :Id"),
+            {{QStringLiteral(":Id"), AId}}};
+}
+
 TSqlStatement AbrirSolicitacao(TDbEngine AEngine, const QString& AId, qint32 ASequencia)
 {
     return statement(
@@ -202,6 +240,13 @@ TSqlStatement ResponderSolicitacoesEm(TDbEngine AEngine, const QString& AId, std
         params.append({QStringLiteral(":sequencia"), *ASequencia});
     }
     return statement(text, std::move(params));
+}
+
+TSqlStatement Token(TDbEngine AEngine)
+{
+    return statement(sqlServer(AEngine) ? QStringLiteral("Select Token From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;")
+                                        : QStringLiteral("SELECT Token FROM DV_Telegram_Paramentros_Gerais"),
+                     {});
 }
 
 TSqlStatement FilialParametros(TDbEngine AEngine)

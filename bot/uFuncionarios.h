@@ -16,20 +16,6 @@
 
 class ITelegramBot;
 
-namespace BotSql {
-
-// Every registration row, the waiting ones first (oldest registration first), then the
-// authorised. Fields: IdChat, Nome, Autorizado, Data_Hora, Data_Hora_Autorizado.
-TSqlStatement Funcionarios(TDbEngine AEngine);
-// Field "Aguardando": how many registration rows are not authorised.
-TSqlStatement AguardandoAutorizacao(TDbEngine AEngine);
-// Authorises the sender's rows that are not yet, with the server's current time.
-TSqlStatement AutorizarId(TDbEngine AEngine, const QString& AId);
-// Takes the authorisation back from every row of the sender.
-TSqlStatement RevogarId(TDbEngine AEngine, const QString& AId);
-
-} // namespace BotSql
-
 struct TFuncionario {
     QString IdChat;
     QString Nome;

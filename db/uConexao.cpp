@@ -4,7 +4,7 @@
 
 #include "uDbErrors.h"
 #include "uGerais.h"
-#include "uOperatorMessages.h"
+#include "IOperator.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -333,7 +333,7 @@ std::shared_ptr<TConexao> TConexao::Conectar(const QString& server, const QStrin
     } catch (const EDatabaseAbort&) {
         return result;
     } catch (const EDatabaseError& e) {
-        OperatorMessages()->ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
+        OperatorOr(options.Operador).ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
         return result;
     }
     result->Connect();
@@ -347,7 +347,7 @@ bool TConexao::Connect()
         FShared->Connected = true;
     } catch (const EDatabaseError& e) {
         FShared->Connected = false;
-        OperatorMessages()->ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
+        OperatorOr(FShared->Options.Operador).ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
     }
     return FShared->Connected;
 }

@@ -51,7 +51,7 @@ TEST(Conexao, ConectarCreatesAMissingEmbeddedDatabase)
     TempDir dir;
     MessagesScope messages;
     const QString folder = folderOf(dir) + QStringLiteral("/dados/novos");
-    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString());
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString(), messages.Options());
 
     ASSERT_TRUE(conexao->Connected());
     EXPECT_EQ(conexao->Engine(), TDbEngine::Sqlite);
@@ -63,7 +63,7 @@ TEST(Conexao, ConectarCreatesAMissingEmbeddedDatabase)
     EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
 
     // A second start finds it and says nothing.
-    auto again = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString());
+    auto again = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString(), messages.Options());
     EXPECT_TRUE(again->Connected());
     EXPECT_EQ(messages->Texts().size(), 1);
 }
@@ -72,7 +72,7 @@ TEST(Conexao, PlainConstructorDoesNotCreateTheDatabase)
 {
     TempDir dir;
     MessagesScope messages;
-    TConexao conexao(QStringLiteral("sqlite:") + folderOf(dir), QStringLiteral("sa"), QStringLiteral("x"));
+    TConexao conexao(QStringLiteral("sqlite:") + folderOf(dir), QStringLiteral("sa"), QStringLiteral("x"), messages.Options());
 
     EXPECT_FALSE(conexao.Connected());
     EXPECT_FALSE(QFileInfo::exists(folderOf(dir) + QStringLiteral("/DV_Telegram.sqlite")));
@@ -242,7 +242,7 @@ TEST(Conexao, SqlServerOnAClosedPortFailsWithTheDriversText)
         GTEST_SKIP() << "Qt's ODBC driver is not installed";
     MessagesScope messages;
     const QString server = QStringLiteral("127.0.0.1,%1").arg(closedLoopbackPort());
-    TConexaoOptions options;
+    TConexaoOptions options = messages.Options();
     options.LoginTimeoutSeconds = 5;
 
     TConexao conexao(server, QStringLiteral("sa"), QStringLiteral("segredo;{x}"), options);
@@ -293,7 +293,7 @@ TEST(Conexao, SqlServerConnectionGoesToTheGivenHostAndPort)
     });
 
     MessagesScope messages;
-    TConexaoOptions options;
+    TConexaoOptions options = messages.Options();
     options.LoginTimeoutSeconds = 3;
     TConexao conexao(QStringLiteral("127.0.0.1,%1").arg(ntohs(address.sin_port)), QStringLiteral("sa"),
                      QStringLiteral("x"), options);
