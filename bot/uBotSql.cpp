@@ -249,6 +249,45 @@ TSqlStatement Token(TDbEngine AEngine)
                      {});
 }
 
+TSqlStatement Parametros(TDbEngine AEngine)
+{
+    return statement(sqlServer(AEngine)
+                         ? QStringLiteral("Select Token,Ordem_Filial From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;")
+                         : QStringLiteral("SELECT Token, Ordem_Filial FROM DV_Telegram_Paramentros_Gerais"),
+                     {});
+}
+
+TSqlStatement GravarParametros(TDbEngine AEngine, const QString& AToken, qint32 AFilial)
+{
+    return statement(
+        sqlServer(AEngine)
+            ? QStringLiteral(
+                  " IF NOT EXISTS (Select Ordem FROM   DV_Telegram..DV_Telegram_Paramentros_Gerais) Insert Into  "
+                  "DV_Telegram..DV_Telegram_Paramentros_Gerais (Token,Ordem_Filial)  values (:Token,:ordemFilial)  ELSE  "
+                  "UPDATE DV_Telegram..DV_Telegram_Paramentros_Gerais SET Token = :Token, Ordem_Filial = :ordemFilial")
+            : QStringLiteral("INSERT INTO DV_Telegram_Paramentros_Gerais (Token, Ordem_Filial) SELECT :Token, :ordemFilial "
+                             "WHERE NOT EXISTS (SELECT Ordem FROM DV_Telegram_Paramentros_Gerais)"),
+        {{QStringLiteral(":Token"), AToken}, {QStringLiteral(":ordemFilial"), QVariant(AFilial)}});
+}
+
+TSqlStatement AtualizarParametros(TDbEngine AEngine, const QString& AToken, qint32 AFilial)
+{
+    if (sqlServer(AEngine))
+        return {};
+    return statement(QStringLiteral("UPDATE DV_Telegram_Paramentros_Gerais SET Token = :Token, Ordem_Filial = :ordemFilial"),
+                     {{QStringLiteral(":Token"), AToken}, {QStringLiteral(":ordemFilial"), QVariant(AFilial)}});
+}
+
+TSqlStatement Filiais(TDbEngine AEngine)
+{
+    return statement(sqlServer(AEngine)
+                         ? QStringLiteral(" Select Ordem,Codigo,Nome From M5_Real..Filiais where  codigo > 0 and inativo = 0 "
+                                          "order by Codigo")
+                         : QStringLiteral("SELECT Ordem, Codigo, Nome FROM M5_Real.Filiais WHERE CAST(Codigo AS INTEGER) > 0 "
+                                          "AND inativo = 0 ORDER BY CAST(Codigo AS INTEGER), Codigo"),
+                     {});
+}
+
 TSqlStatement FilialParametros(TDbEngine AEngine)
 {
     return statement(sqlServer(AEngine) ? QStringLiteral("Select Ordem_Filial From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;")

@@ -46,6 +46,16 @@ TSqlStatement ResponderSolicitacoesEm(TDbEngine AEngine, const QString& AId, std
 // --- the parameters row (DV_Telegram_Paramentros_Gerais)
 // Field 0: the bot's token.
 TSqlStatement Token(TDbEngine AEngine);
+// Fields "Token" and "Ordem_Filial", as the parameters window shows them.
+TSqlStatement Parametros(TDbEngine AEngine);
+// Stores the token and the branch (AFilial -1: none chosen): inserts the row when there is none,
+// and on SQL Server updates it otherwise.
+TSqlStatement GravarParametros(TDbEngine AEngine, const QString& AToken, qint32 AFilial);
+// The update of the row, when GravarParametros changed none; empty on SQL Server, whose
+// GravarParametros has done it.
+TSqlStatement AtualizarParametros(TDbEngine AEngine, const QString& AToken, qint32 AFilial);
+// The active branches of the retail database (fields Ordem, Codigo, Nome), by code.
+TSqlStatement Filiais(TDbEngine AEngine);
 
 // --- sale lookup
 // Field "Ordem_Filial" of the parameters row: the branch whose sales are searched.
