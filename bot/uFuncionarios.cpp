@@ -1,6 +1,7 @@
 #include "uFuncionarios.h"
 
 #include "uBotSql.h"
+#include "uConexao.h"
 #include "uDbErrors.h"
 
 #include "TTelegram.Bot.Impl.h"

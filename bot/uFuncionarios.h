@@ -6,8 +6,6 @@
 // Authorising sets Autorizado and Data_Hora_Autorizado on every row of the identifier (a sender
 // registered twice is authorised once for all); revoking clears Autorizado only. The bot reads
 // Autorizado at every message, so either takes effect with the sender's next message.
-#include "uConexao.h"
-
 #include <QDateTime>
 #include <QString>
 
@@ -15,6 +13,7 @@
 #include <vector>
 
 class ITelegramBot;
+class TConexao;
 
 struct TFuncionario {
     QString IdChat;

@@ -1,7 +1,8 @@
 #include "uGerais.h"
 
-#include "uDbErrors.h"
 #include "IOperator.h"
+#include "uConexao.h"
+#include "uDbErrors.h"
 
 #include <QDir>
 #include <QFileInfo>

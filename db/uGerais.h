@@ -9,7 +9,7 @@
 // The query utilities (Retorna_Valor, Retorna_O_C_N, Proximo_Codigo, Busca_Base64, ExecuteQry)
 // take raw SQL fragments from their caller by design and join them into the statement unchanged:
 // never pass them text that came from outside the program.
-#include "uConexao.h"
+#include "uDialect.h"
 
 #include <QString>
 
@@ -17,6 +17,7 @@
 
 class IOperator;
 class QSqlTableModel;
+class TConexao;
 
 // What Criar_Ou_Anexar_Base did.
 enum class TResultadoBase { Existente, Anexada, Criada, Falhou };

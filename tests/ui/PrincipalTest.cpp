@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "uBaseDemo.h"
 #include "uBotLogica.h"
+#include "uConexao.h"
 #include "uDialogos.h"
 #include "uEstadoAplicacao.h"
 #include "uParamentro.h"
