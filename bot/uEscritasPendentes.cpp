@@ -1,5 +1,8 @@
 #include "uEscritasPendentes.h"
 
+#include "uConexao.h"
+
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +14,19 @@ namespace {
 const QString kFormatoQuando = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
 } // namespace
+
+QString TEscritasPendentes::Arquivo(const TConexao& AConexao, const QString& ABase)
+{
+    if (AConexao.Engine() == TDbEngine::Sqlite)
+        return AConexao.SqliteFile(ABase) + QStringLiteral(".pendentes.json");
+    QString servidor = AConexao.Servidor().trimmed();
+    for (QChar& c : servidor)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            c = QLatin1Char('_');
+    QDir().mkpath(AConexao.Options().DataFolder);
+    return QDir(AConexao.Options().DataFolder)
+        .filePath(ABase + QLatin1Char('-') + servidor + QStringLiteral(".pendentes.json"));
+}
 
 void TEscritasPendentes::SetArquivo(const QString& APath)
 {

@@ -19,8 +19,14 @@ struct TEscritaLog {
     QDateTime Quando; // taken in UTC, written in local time
 };
 
+class TConexao;
+
 class TEscritasPendentes {
 public:
+    // The journal of the database ABase on that connection: beside it on the embedded engine; in
+    // the data folder (created here) for a SQL Server, one file per server.
+    static QString Arquivo(const TConexao& AConexao, const QString& ABase);
+
     // The journal's file (empty: kept in memory only). Writes found in it are taken in ahead of
     // any kept since; an entry that cannot be made (a request without its sale, no time) is left
     // out.

@@ -5,6 +5,7 @@
 #include "uBotSql.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
+#include "uEscritasPendentes.h"
 #include "uEstadoAplicacao.h"
 #include "uFuncionarios.h"
 #include "uGerais.h"
@@ -16,7 +17,6 @@
 #include "TTelegram.Errors.h"
 #include "TTelegram.Types.Impl.h"
 
-#include <QDir>
 #include <QSqlQuery>
 
 #include <chrono>
@@ -71,20 +71,6 @@ TBotControle::TBotControle(TEstadoAplicacao& AEstado, IOperator& AOperador) : FE
     };
 }
 
-QString TBotControle::ArquivoPendentes(const TConexao& AConexao)
-{
-    // Beside the bot database on the embedded engine; in the data folder for a SQL Server, one
-    // file per server.
-    if (AConexao.Engine() == TDbEngine::Sqlite)
-        return AConexao.SqliteFile(kBase) + QStringLiteral(".pendentes.json");
-    QString servidor = AConexao.Servidor().trimmed();
-    for (QChar& c : servidor)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.'))
-            c = QLatin1Char('_');
-    QDir().mkpath(AConexao.Options().DataFolder);
-    return QDir(AConexao.Options().DataFolder).filePath(kBase + QLatin1Char('-') + servidor + QStringLiteral(".pendentes.json"));
-}
-
 TBotControle::~TBotControle()
 {
     try {
@@ -126,7 +112,7 @@ bool TBotControle::ConectarBanco()
         if (!FConexao->Connected())
             return false;
         FLogica->SetConexao(FConexao);
-        FLogica->SetArquivoPendentes(ArquivoPendentes(*FConexao));
+        FLogica->SetArquivoPendentes(TEscritasPendentes::Arquivo(*FConexao, kBase));
         Gerais = std::make_shared<TGerais>(FConexao);
         if (!Gerais->Existe_Base_SQLServer(kBase))
             Gerais->Cria_Banco(true, FConexao->Options().DataFolder, FEstado.Servidor, kBase);

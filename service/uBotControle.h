@@ -100,8 +100,6 @@ private:
     // The next update offset stored by the last run (0: none), and storing it after each update.
     std::int64_t OffsetGuardado();
     void GuardarOffset(std::int64_t AOffset);
-    // Where the request-log writes kept for a refusing database are journalled.
-    static QString ArquivoPendentes(const TConexao& AConexao);
 
     QString Redigir(const QString& AText) const;
     // Waits for the notices under way, breaking off their transfers.

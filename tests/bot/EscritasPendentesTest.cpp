@@ -1,9 +1,11 @@
 #include "uEscritasPendentes.h"
 
 #include "TempDir.h"
+#include "uConexao.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -90,4 +92,24 @@ TEST(EscritasPendentes, TheJournalGoesWhenTheLastWriteIsMadeAndAFailedSaveIsRepo
     const QString erro = semPasta.Guardar(Abertura(QStringLiteral("88"), 7));
     EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível gravar "))) << erro.toStdString();
     EXPECT_EQ(semPasta.Tamanho(), 1u) << "kept in memory all the same";
+}
+
+// One journal per bot database: beside the embedded one, and per server (its name made safe for a
+// file name) in the data folder for SQL Server, so that two networks never share one.
+TEST(EscritasPendentes, TheJournalIsNamedAfterItsDatabase)
+{
+    TempDir dir;
+    const QString pasta = QString::fromStdString(dir.path().string());
+    TConexaoOptions options;
+    options.DataFolder = pasta + QStringLiteral("/dados");
+
+    const TConexao embutida(TConexao::NoConnect{}, QStringLiteral("sqlite:") + pasta, QString(), QString(), options);
+    EXPECT_EQ(TEscritasPendentes::Arquivo(embutida, QStringLiteral("DV_Telegram")),
+              embutida.SqliteFile(QStringLiteral("DV_Telegram")) + QStringLiteral(".pendentes.json"));
+
+    const TConexao servidor(TConexao::NoConnect{}, QStringLiteral(" loja-1.local\\SQL EXPRESS,1433 "), QString(), QString(),
+                            options);
+    EXPECT_EQ(TEscritasPendentes::Arquivo(servidor, QStringLiteral("DV_Telegram")),
+              pasta + QStringLiteral("/dados/DV_Telegram-loja-1.local_SQL_EXPRESS_1433.pendentes.json"));
+    EXPECT_TRUE(QDir(pasta + QStringLiteral("/dados")).exists()) << "the data folder is made for it";
 }
