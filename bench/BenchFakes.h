@@ -1,22 +1,16 @@
 #pragma once
-// What the benchmarks put in place of the operator: the database layer's messages dropped, and a
-// console that counts what the bot logic would report (a run with reports is not measuring
-// answers).
-#include "uBotConsole.h"
-#include "uOperatorMessages.h"
+// What the benchmarks put in place of the operator: one that counts what the bot logic would
+// report (a run with reports is not measuring answers).
+#include "IOperator.h"
 
 #include <atomic>
 
 namespace benchfakes {
 
-struct Silent : IOperatorMessages {
-    void ShowMessage(const QString&, TMessageKind) override {}
-};
-
-struct CountingConsole : IBotConsole {
+struct CountingConsole : IOperator {
     void ShowSender(const QString&) override {}
     void SetErrors(const QString& AText) override { Errors += AText.isEmpty() ? 0 : 1; }
-    void ShowMessage(const QString&) override { ++Messages; }
+    void ShowMessage(const QString&, TMessageKind) override { ++Messages; }
     std::atomic<int> Errors{0};
     std::atomic<int> Messages{0};
 };

@@ -16,7 +16,6 @@
 #include "uBaseDemo.h"
 #include "uBotLogica.h"
 #include "uConexao.h"
-#include "uOperatorMessages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +29,6 @@
 
 namespace {
 
-using benchfakes::Silent;
 using benchfakes::CountingConsole;
 
 constexpr int kVendas = 100000;
@@ -43,7 +41,6 @@ struct Demo {
 
     Demo()
     {
-        SetOperatorMessages(std::make_shared<Silent>());
         Opcoes.Vendas = kVendas;
         BaseDemo::Gerar(Folder.filePath(QStringLiteral("M5_Real.sqlite")), Opcoes);
         BaseDemo::PrepararBaseBot(Folder.path());
@@ -84,7 +81,7 @@ struct Setup {
         Bot.SetHttpCore(Http);
         Bot.SetUrlAPI(Api.UrlAPI());
         Bot.SetToken("123456:BENCH-token");
-        Logica = std::make_unique<TBotLogica>(Conexao, &Bot, Console);
+        Logica = std::make_unique<TBotLogica>(Conexao, &Bot, *Console);
     }
 };
 

@@ -1,9 +1,7 @@
 // CriarTabelas runs at every start, on the window thread, before the console can be used: it must
 // stay well under 100 ms on an up-to-date database.
-#include "BenchFakes.h"
 #include "uConexao.h"
 #include "uGerenciadorTabela.h"
-#include "uOperatorMessages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +9,6 @@
 
 namespace {
 
-using benchfakes::Silent;
 
 // An embedded DV_Telegram whose tables are already up to date, with some rows in them.
 struct UpToDate {
@@ -21,7 +18,6 @@ struct UpToDate {
 
     UpToDate()
     {
-        SetOperatorMessages(std::make_shared<Silent>());
         Conexao = TConexao::Conectar(Server, QString(), QString());
         TGerenciadorTabela(Conexao).CriarTabelas(QStringLiteral("DV_Telegram"));
         for (int i = 0; i < 2000; ++i)

@@ -18,12 +18,10 @@
 //
 // The programs are VARNEL_PROGRAM and VARNEL_SERVICE_PROGRAM, or app/VarnelTelegram and
 // app/VarnelTelegramService of this build folder.
-#include "BenchFakes.h"
 #include "StaffLoad.h"
 
 #include "uBaseDemo.h"
 #include "uConexao.h"
-#include "uOperatorMessages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +48,6 @@ extern char** environ;
 
 namespace {
 
-using benchfakes::Silent;
 
 constexpr int kStaff = 50;
 constexpr int kQueriesEach = 4;
@@ -77,7 +74,6 @@ struct Demo {
 
     Demo()
     {
-        SetOperatorMessages(std::make_shared<Silent>());
         const QString data = Folder.filePath(QStringLiteral("data"));
         std::filesystem::create_directories(data.toStdString());
         BaseDemo::TOpcoes opcoes;

@@ -29,7 +29,6 @@
 #include "uBaseDemo.h"
 #include "uBotLogica.h"
 #include "uConexao.h"
-#include "uOperatorMessages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +42,6 @@
 
 namespace {
 
-using benchfakes::Silent;
 using benchfakes::CountingConsole;
 
 constexpr int kStaff = 50;
@@ -57,7 +55,6 @@ struct Demo {
 
     Demo()
     {
-        SetOperatorMessages(std::make_shared<Silent>());
         Opcoes.Vendas = kVendas;
         BaseDemo::Gerar(Folder.filePath(QStringLiteral("M5_Real.sqlite")), Opcoes);
         BaseDemo::PrepararBaseBot(Folder.path());
@@ -99,7 +96,7 @@ struct Bot {
         Facade.SetHttpCore(std::make_shared<TcuHttpClientSysNet>());
         Facade.SetUrlAPI(Api.UrlAPI());
         Facade.SetToken("123456:BENCH-token");
-        Logica = std::make_unique<TBotLogica>(Conexao, &Facade, Console);
+        Logica = std::make_unique<TBotLogica>(Conexao, &Facade, *Console);
         Manager.SetBot(&Facade);
         Manager.SetSimultaneos(5);
         Manager.SetTempoInatividade(2);

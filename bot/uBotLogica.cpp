@@ -1,17 +1,17 @@
 #include "uBotLogica.h"
 
+#include "IOperator.h"
 #include "uBotSql.h"
+#include "uConexao.h"
 #include "uDbErrors.h"
 
+#include "TTelegram.Bot.Impl.h"
 #include "TTelegram.Errors.h"
+#include "TTelegram.Types.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
-#include <QSqlQuery>
 #include <QVariant>
+
+#include <vector>
 
 const QString TBotLogica::kTextoCadastrado = QStringLiteral("Você foi cadastrado no sistema espere a autorização");
 const QString TBotLogica::kTextoAguarde = QStringLiteral("Aguarde a autorização");
@@ -28,10 +28,32 @@ QString textOf(const std::exception& AError)
     return QString::fromStdString(AError.what());
 }
 
+// The rule for a failure in the handling of a message: one the database may get over for now (out
+// of reach, locked) goes up, to where the work is kept and done again; any other is handed to
+// AMostrar and the work dropped (false). Failures other than the database's go up unchanged
+// unless ATodas.
+template <class TFn, class TMostrar>
+bool soPassageiraSobe(TFn&& AFn, TMostrar&& AMostrar, bool ATodas = false)
+{
+    try {
+        AFn();
+        return true;
+    } catch (const EDatabaseError& e) {
+        if (e.Passageira())
+            throw;
+        AMostrar(e);
+    } catch (const std::exception& e) {
+        if (!ATodas)
+            throw;
+        AMostrar(e);
+    }
+    return false;
+}
+
 } // namespace
 
-TBotLogica::TBotLogica(std::shared_ptr<TConexao> AConexao, ITelegramBot* ABot, std::shared_ptr<IBotConsole> AConsole)
-    : FConexao(std::move(AConexao)), FBot(ABot), FConsole(std::move(AConsole))
+TBotLogica::TBotLogica(std::shared_ptr<TConexao> AConexao, ITelegramBot* ABot, IOperator& AOperador)
+    : FConexao(std::move(AConexao)), FBot(ABot), FOperador(AOperador)
 {
 }
 
@@ -49,12 +71,6 @@ void TBotLogica::SetBot(ITelegramBot* ABot)
     FBot = ABot;
 }
 
-void TBotLogica::SetConsole(std::shared_ptr<IBotConsole> AConsole)
-{
-    std::lock_guard lock(FLock);
-    FConsole = std::move(AConsole);
-}
-
 void TBotLogica::SetFormatos(const TFormatos& AFormatos)
 {
     std::lock_guard lock(FLock);
@@ -65,13 +81,6 @@ TtdUserLink TBotLogica::MyChatId() const
 {
     std::lock_guard lock(FLock);
     return FMyChatId;
-}
-
-IBotConsole& TBotLogica::Console()
-{
-    if (!FConsole)
-        FConsole = std::make_shared<TTerminalBotConsole>();
-    return *FConsole;
 }
 
 TConexao& TBotLogica::Conexao()
@@ -108,7 +117,7 @@ void TBotLogica::BotManagerMessage(TTelegramAbstractComponent* ASender, const st
         if (!Atender(*AMessage, andamento))
             FGuardadas[senderId].push_back({AMessage, andamento});
     } catch (const std::exception& e) {
-        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
+        FOperador.SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
     }
 }
 
@@ -123,11 +132,11 @@ bool TBotLogica::Atender(const ItdMessage& AMessage, TAndamento& AAndamento)
             AvisarForaDeAlcance(e);
             return false;
         }
-        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + e.Message());
+        FOperador.SetErrors(QStringLiteral("Erro Inesperado: ") + e.Message());
     } catch (const EAbort&) {
         // The console's log hook has filled the error box.
     } catch (const std::exception& e) {
-        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
+        FOperador.SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
     }
     return true;
 }
@@ -145,7 +154,7 @@ void TBotLogica::AtenderMensagem(const ItdMessage& AMessage, TAndamento& AAndame
         return;
 
     const QString userId = QString::number(senderId);
-    Console().ShowSender(userId);
+    FOperador.ShowSender(userId);
 
     const auto responder = [&](const QString& AText) {
         if (!AAndamento.RespostaEnviada)
@@ -192,7 +201,7 @@ bool TBotLogica::TentarGuardadas(std::int64_t ASenderId)
 void TBotLogica::TentarPendentes()
 {
     std::lock_guard lock(FLock);
-    if (FGuardadas.empty() && FPendentes.empty())
+    if (FGuardadas.empty() && FPendentes.Vazia())
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now < FProximaTentativa)
@@ -214,7 +223,7 @@ void TBotLogica::TentarPendentes()
         FProximaTentativa = refused ? std::chrono::steady_clock::now() + kIntervaloTentativas
                                     : std::chrono::steady_clock::time_point{};
     } catch (const std::exception& e) {
-        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
+        FOperador.SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
     }
 }
 
@@ -232,7 +241,7 @@ void TBotLogica::AvisarForaDeAlcance(const EDatabaseError& AError)
     if (FForaDeAlcanceAvisado)
         return;
     FForaDeAlcanceAvisado = true;
-    Console().ShowMessage(AError.Message());
+    FOperador.ShowMessage(AError.Message());
 }
 
 void TBotLogica::BotManagerCallbackQuery(TTelegramAbstractComponent* ASender,
@@ -251,7 +260,7 @@ void TBotLogica::BotManagerCallbackQuery(TTelegramAbstractComponent* ASender,
             EnviarGuardado(kTextoDigiteCallback);
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
-        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
+        FOperador.SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
     }
 }
 
@@ -296,7 +305,7 @@ void TBotLogica::ReportarFalha(const std::exception& AError)
     // own failure text in the error box; replacing it with "Operation aborted" would lose it.
     if (dynamic_cast<const EAbort*>(&AError))
         return;
-    Console().SetErrors(textOf(AError));
+    FOperador.SetErrors(textOf(AError));
 }
 
 // ------------------------------------------------------------------ registration, authorisation
@@ -304,47 +313,44 @@ void TBotLogica::ReportarFalha(const std::exception& AError)
 bool TBotLogica::VerificandoIdExistente(std::int64_t ID)
 {
     std::lock_guard lock(FLock);
-    try {
-        auto& conexao = Conexao();
-        TComando query = conexao.Executar(BotSql::IdExistente(conexao.Engine(), QString::number(ID)));
-        return query.next();
-    } catch (const EDatabaseError& e) {
-        if (e.Passageira())
-            throw;
-        Console().ShowMessage(e.Message());
+    bool existe = false;
+    if (!soPassageiraSobe(
+            [&] {
+                auto& conexao = Conexao();
+                existe = conexao.Executar(BotSql::IdExistente(conexao.Engine(), QString::number(ID))).next();
+            },
+            [this](const std::exception& e) { FOperador.ShowMessage(textOf(e)); }))
         throw EDatabaseAbort();
-    }
+    return existe;
 }
 
 bool TBotLogica::VerificandoseAutorizacaoexiste(std::int64_t ID)
 {
     std::lock_guard lock(FLock);
-    try {
-        auto& conexao = Conexao();
-        TComando query = conexao.Executar(BotSql::Autorizacao(conexao.Engine(), QString::number(ID)));
-        if (!query.next())
-            return false;
-        const QVariant value = query.value(QStringLiteral("Autorizado"));
-        return !value.isNull() && value.toBool();
-    } catch (const EDatabaseError& e) {
-        if (e.Passageira())
-            throw;
-        Console().ShowMessage(e.Message());
+    bool autorizado = false;
+    if (!soPassageiraSobe(
+            [&] {
+                auto& conexao = Conexao();
+                TComando query = conexao.Executar(BotSql::Autorizacao(conexao.Engine(), QString::number(ID)));
+                if (query.next()) {
+                    const QVariant value = query.value(QStringLiteral("Autorizado"));
+                    autorizado = !value.isNull() && value.toBool();
+                }
+            },
+            [this](const std::exception& e) { FOperador.ShowMessage(textOf(e)); }))
         throw EDatabaseAbort();
-    }
+    return autorizado;
 }
 
 void TBotLogica::recebendoId(std::int64_t Id, const QString& Nome)
 {
     std::lock_guard lock(FLock);
-    try {
-        auto& conexao = Conexao();
-        conexao.Executar(BotSql::InserirId(conexao.Engine(), QString::number(Id), Nome));
-    } catch (const EDatabaseError& e) {
-        if (e.Passageira())
-            throw;
-        Console().ShowMessage(e.Message());
-    }
+    soPassageiraSobe(
+        [&] {
+            auto& conexao = Conexao();
+            conexao.Executar(BotSql::InserirId(conexao.Engine(), QString::number(Id), Nome));
+        },
+        [this](const std::exception& e) { FOperador.ShowMessage(textOf(e)); });
 }
 
 // ----------------------------------------------------------------- request log and sale lookup
@@ -369,28 +375,28 @@ void TBotLogica::Registrar(TEscritaLog AEscrita)
     // In order: an answer never reaches the database before the request it closes.
     QString erro;
     if (!GravarPendentes(&erro)) {
-        FPendentes.push_back(std::move(AEscrita));
-        SalvarPendentes();
+        AvisarDiario(FPendentes.Guardar(std::move(AEscrita)));
         AvisarLogRecusado(erro);
         return;
     }
     try {
-        auto& conexao = Conexao();
-        if (AEscrita.Abertura)
-            conexao.Executar(BotSql::AbrirSolicitacao(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia));
-        else if (AEscrita.Sequencia)
-            conexao.Executar(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia,
-                                                           AEscrita.Resultado));
-        else
-            conexao.Executar(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, AEscrita.Resultado));
+        // One refused for a lasting reason would be refused again: reported, and it blocks
+        // nothing after it.
+        soPassageiraSobe(
+            [&] {
+                auto& conexao = Conexao();
+                if (AEscrita.Abertura)
+                    conexao.Executar(BotSql::AbrirSolicitacao(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia));
+                else if (AEscrita.Sequencia)
+                    conexao.Executar(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id,
+                                                                   *AEscrita.Sequencia, AEscrita.Resultado));
+                else
+                    conexao.Executar(
+                        BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, AEscrita.Resultado));
+            },
+            [this](const std::exception& e) { FOperador.ShowMessage(textOf(e)); });
     } catch (const EDatabaseError& e) {
-        if (!e.Passageira()) {
-            // It would be refused again: reported, and it blocks nothing after it.
-            Console().ShowMessage(e.Message());
-            return;
-        }
-        FPendentes.push_back(std::move(AEscrita));
-        SalvarPendentes();
+        AvisarDiario(FPendentes.Guardar(std::move(AEscrita)));
         AvisarLogRecusado(e.Message());
     }
 }
@@ -400,7 +406,13 @@ void TBotLogica::AvisarLogRecusado(const QString& AErro)
     if (FLogAvisado)
         return;
     FLogAvisado = true;
-    Console().ShowMessage(AErro);
+    FOperador.ShowMessage(AErro);
+}
+
+void TBotLogica::AvisarDiario(const QString& AErro)
+{
+    if (!AErro.isEmpty())
+        FOperador.ShowMessage(AErro);
 }
 
 bool TBotLogica::GravarPendentes()
@@ -413,30 +425,31 @@ bool TBotLogica::GravarPendentes(QString* AErro)
     std::lock_guard lock(FLock);
     bool mudou = false;
     bool gravou = true;
-    while (!FPendentes.empty()) {
-        const TEscritaLog& escrita = FPendentes.front();
+    while (!FPendentes.Vazia()) {
+        const TEscritaLog& escrita = FPendentes.Primeira();
         try {
-            auto& conexao = Conexao();
-            conexao.Run(escrita.Abertura ? BotSql::AbrirSolicitacaoEm(conexao.Engine(), escrita.Id,
-                                                                      *escrita.Sequencia, escrita.Quando)
-                                         : BotSql::ResponderSolicitacoesEm(conexao.Engine(), escrita.Id,
-                                                                           escrita.Sequencia, escrita.Resultado,
-                                                                           escrita.Quando));
+            soPassageiraSobe(
+                [&] {
+                    auto& conexao = Conexao();
+                    conexao.Run(escrita.Abertura
+                                    ? BotSql::AbrirSolicitacaoEm(conexao.Engine(), escrita.Id, *escrita.Sequencia,
+                                                                 escrita.Quando)
+                                    : BotSql::ResponderSolicitacoesEm(conexao.Engine(), escrita.Id, escrita.Sequencia,
+                                                                      escrita.Resultado, escrita.Quando));
+                },
+                [this](const std::exception& e) { FOperador.ShowMessage(textOf(e)); });
         } catch (const EDatabaseError& e) {
-            if (e.Passageira()) {
-                if (AErro)
-                    *AErro = e.Message();
-                gravou = false;
-                break;
-            }
-            Console().ShowMessage(e.Message());
+            if (AErro)
+                *AErro = e.Message();
+            gravou = false;
+            break;
         }
-        FPendentes.pop_front();
+        FPendentes.Descartar(false);
         mudou = true;
     }
     if (mudou)
-        SalvarPendentes();
-    if (FPendentes.empty())
+        AvisarDiario(FPendentes.Salvar());
+    if (FPendentes.Vazia())
         FLogAvisado = false;
     return gravou;
 }
@@ -444,135 +457,80 @@ bool TBotLogica::GravarPendentes(QString* AErro)
 std::size_t TBotLogica::Pendentes() const
 {
     std::lock_guard lock(FLock);
-    return FPendentes.size();
+    return FPendentes.Tamanho();
 }
 
 void TBotLogica::SetArquivoPendentes(const QString& APath)
 {
     std::lock_guard lock(FLock);
-    FArquivoPendentes = APath;
-    CarregarPendentes();
+    FPendentes.SetArquivo(APath);
 }
 
-namespace {
-
-const QString kFormatoQuando = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
-
-} // namespace
-
-void TBotLogica::SalvarPendentes()
+std::optional<TVendaLida> TBotLogica::LerVenda(qint32 ASequencia, const QString& AUsuarioId, qint32& AFilial)
 {
-    if (FArquivoPendentes.isEmpty())
-        return;
-    if (FPendentes.empty()) {
-        QFile::remove(FArquivoPendentes);
-        return;
-    }
-    QJsonArray escritas;
-    for (const TEscritaLog& escrita : FPendentes) {
-        QJsonObject item{{QStringLiteral("abertura"), escrita.Abertura},
-                         {QStringLiteral("id"), escrita.Id},
-                         {QStringLiteral("resultado"), escrita.Resultado},
-                         {QStringLiteral("quando"), escrita.Quando.toLocalTime().toString(kFormatoQuando)}};
-        if (escrita.Sequencia)
-            item.insert(QStringLiteral("sequencia"), *escrita.Sequencia);
-        escritas.append(item);
-    }
-    // Written aside and renamed over the old one: a crash leaves one whole journal or the other.
-    QSaveFile file(FArquivoPendentes);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(escritas).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit())
-        Console().ShowMessage(QStringLiteral("Não foi possível gravar %1: %2").arg(FArquivoPendentes, file.errorString()));
-}
+    bool ok = false;
+    const std::int64_t chatId = AUsuarioId.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("identificador de usuário inválido: ") + AUsuarioId);
+    FMyChatId = TtdUserLink(chatId);
 
-void TBotLogica::CarregarPendentes()
-{
-    QFile file(FArquivoPendentes);
-    if (FArquivoPendentes.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    std::deque<TEscritaLog> lidas;
-    for (const QJsonValue& value : document.array()) {
-        const QJsonObject item = value.toObject();
-        TEscritaLog escrita{.Abertura = item.value(QStringLiteral("abertura")).toBool(),
-                            .Id = item.value(QStringLiteral("id")).toString(),
-                            .Sequencia = std::nullopt,
-                            .Resultado = item.value(QStringLiteral("resultado")).toString(),
-                            .Quando = QDateTime::fromString(item.value(QStringLiteral("quando")).toString(),
-                                                            kFormatoQuando)};
-        if (item.contains(QStringLiteral("sequencia")))
-            escrita.Sequencia = item.value(QStringLiteral("sequencia")).toInt();
-        // An entry that cannot be made (a request without its sale, no time) is left out.
-        if (escrita.Id.isEmpty() || !escrita.Quando.isValid() || (escrita.Abertura && !escrita.Sequencia))
-            continue;
-        lidas.push_back(std::move(escrita));
+    auto& conexao = Conexao();
+    QString filialTexto;
+    {
+        TComando parametros = conexao.Executar(BotSql::FilialParametros(conexao.Engine()));
+        if (parametros.next())
+            filialTexto = parametros.value(QStringLiteral("Ordem_Filial")).toString().trimmed();
     }
-    // What the journal holds happened before anything kept since this program started.
-    for (auto it = lidas.rbegin(); it != lidas.rend(); ++it)
-        FPendentes.push_front(std::move(*it));
+    if (filialTexto.isEmpty())
+        throw EDatabaseError(QStringLiteral("nenhuma filial configurada nos parâmetros"));
+    AFilial = filialTexto.toInt(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("filial inválida nos parâmetros: ") + filialTexto);
+
+    // Only the first row counts when the sale has several payment-form rows; the command goes
+    // before the next statement, as a connection serves one open result at a time on SQL Server.
+    TComando venda = conexao.Executar(BotSql::Venda(conexao.Engine(), AFilial, ASequencia));
+    if (!venda.next())
+        return std::nullopt;
+    return TVendaLida{.RealizadaEm = venda.value(QStringLiteral("Pedido_Realizado_Em")),
+                      .Cliente = venda.value(QStringLiteral("Nome_Cliente")).toString(),
+                      .EntregaPrevista = venda.value(QStringLiteral("Entrega_Prevista_Para")),
+                      .Valor = venda.value(QStringLiteral("Valor_Pedido")).toDouble(),
+                      .ReceberNaEntrega = venda.value(QStringLiteral("Receber_Na_Entrega")).toDouble(),
+                      .QuitadoEm = venda.value(QStringLiteral("Receber_Na_Entrega_Quitado_Em"))};
 }
 
 void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
 {
     std::lock_guard lock(FLock);
+    const auto inesperado = [this](const std::exception& e) {
+        FOperador.SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
+    };
 
     // Up to the sale row: a failure here (no branch configured, the retail database out of
     // reach) is reported in the error box and leaves the request open, with no reply.
-    TComando venda;
+    std::optional<TVendaLida> lida;
     qint32 filial = 0;
-    try {
-        bool ok = false;
-        const std::int64_t chatId = UsuarioId.trimmed().toLongLong(&ok);
-        if (!ok)
-            throw EDatabaseError(QStringLiteral("identificador de usuário inválido: ") + UsuarioId);
-        FMyChatId = TtdUserLink(chatId);
-
-        auto& conexao = Conexao();
-        QString filialTexto;
-        {
-            TComando parametros = conexao.Executar(BotSql::FilialParametros(conexao.Engine()));
-            if (parametros.next())
-                filialTexto = parametros.value(QStringLiteral("Ordem_Filial")).toString().trimmed();
-        }
-        if (filialTexto.isEmpty())
-            throw EDatabaseError(QStringLiteral("nenhuma filial configurada nos parâmetros"));
-        filial = filialTexto.toInt(&ok);
-        if (!ok)
-            throw EDatabaseError(QStringLiteral("filial inválida nos parâmetros: ") + filialTexto);
-
-        venda = conexao.Executar(BotSql::Venda(conexao.Engine(), filial, Sequencia));
-        if (!venda.next()) {
-            venda = {};
-            EnviarGuardado(kTextoNaoEncontrada);
-            logsUpdate(UsuarioId, kTextoNaoEncontrada, Sequencia);
-            return;
-        }
-    } catch (const EDatabaseError& e) {
-        // Out of reach or locked for now: the message is kept and handled again.
-        if (e.Passageira())
-            throw;
-        Console().SetErrors(QStringLiteral("Erro ao buscar a sequência %1: ").arg(Sequencia) + textOf(e));
+    if (!soPassageiraSobe([&] { lida = LerVenda(Sequencia, UsuarioId, filial); },
+                          [&](const std::exception& e) {
+                              FOperador.SetErrors(QStringLiteral("Erro ao buscar a sequência %1: ").arg(Sequencia)
+                                                  + textOf(e));
+                          },
+                          true))
         return;
-    } catch (const std::exception& e) {
-        Console().SetErrors(QStringLiteral("Erro ao buscar a sequência %1: ").arg(Sequencia) + textOf(e));
+    if (!lida) {
+        EnviarGuardado(kTextoNaoEncontrada);
+        logsUpdate(UsuarioId, kTextoNaoEncontrada, Sequencia);
         return;
     }
 
-    try {
-        // Only the first row counts when the sale has several payment-form rows.
-        const TVendaLida lida{.RealizadaEm = venda.value(QStringLiteral("Pedido_Realizado_Em")),
-                              .Cliente = venda.value(QStringLiteral("Nome_Cliente")).toString(),
-                              .EntregaPrevista = venda.value(QStringLiteral("Entrega_Prevista_Para")),
-                              .Valor = venda.value(QStringLiteral("Valor_Pedido")).toDouble(),
-                              .ReceberNaEntrega = venda.value(QStringLiteral("Receber_Na_Entrega")).toDouble(),
-                              .QuitadoEm = venda.value(QStringLiteral("Receber_Na_Entrega_Quitado_Em"))};
-        // A connection serves one open result at a time on SQL Server.
-        venda = {};
-
-        // Without its payments the sale gets no reply, and the stored answer keeps the delivery
-        // amount.
-        TRespostaVenda resposta = RespostaVenda(FFormatos, lida, std::nullopt);
-        try {
+    // Without its payments the sale gets no reply, and the stored answer keeps the delivery
+    // amount.
+    TRespostaVenda resposta;
+    if (!soPassageiraSobe([&] { resposta = RespostaVenda(FFormatos, *lida, std::nullopt); }, inesperado, true))
+        return;
+    soPassageiraSobe(
+        [&] {
             auto& conexao = Conexao();
             std::vector<TRecebimento> recebimentos;
             {
@@ -581,21 +539,9 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
                     recebimentos.push_back({.Descricao = pagamentos.value(QStringLiteral("Descricao")).toString(),
                                             .Valor = pagamentos.value(QStringLiteral("Recebido")).toDouble()});
             }
-            resposta = RespostaVenda(FFormatos, lida, recebimentos);
+            resposta = RespostaVenda(FFormatos, *lida, recebimentos);
             Enviar(resposta.Markdown);
-        } catch (const EDatabaseError& e) {
-            if (e.Passageira())
-                throw;
-            ReportarFalha(e);
-        } catch (const std::exception& e) {
-            ReportarFalha(e);
-        }
-        logsUpdate(UsuarioId, resposta.Resultado, Sequencia);
-    } catch (const EDatabaseError& e) {
-        if (e.Passageira())
-            throw;
-        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
-    } catch (const std::exception& e) {
-        Console().SetErrors(QStringLiteral("Erro Inesperado: ") + textOf(e));
-    }
+        },
+        [this](const std::exception& e) { ReportarFalha(e); }, true);
+    soPassageiraSobe([&] { logsUpdate(UsuarioId, resposta.Resultado, Sequencia); }, inesperado, true);
 }

@@ -6,7 +6,7 @@
 // senders in DV_Telegram_IDS, answers with the fixed texts, and passes an authorised sender's
 // sequence number to the request log (DV_Telegram_Solicitacao) and the sale lookup in M5_Real,
 // whose Markdown summary goes back to the sender's private chat. Database failures are shown in a
-// message box, failures around the bot in the console's error box (IBotConsole).
+// message box, failures around the bot in the console's error box (IOperator).
 //
 // What a caller can count on:
 // - each message is answered once: the manager raises a chat's last message again when it closes
@@ -23,16 +23,11 @@
 //
 // One handler call runs at a time: the polling thread and the manager's inactivity watcher may
 // raise events together, and both share MyChatId and the database connection.
-#include "uBotConsole.h"
-#include "uConexao.h"
-#include "uDbErrors.h"
+#include "uEscritasPendentes.h"
 #include "uFormatos.h"
 
-#include "TTelegram.Bot.Impl.h"
-#include "TTelegram.Types.h"
 #include "TTelegram.Types.Values.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -42,6 +37,14 @@
 #include <optional>
 #include <memory>
 #include <mutex>
+
+class EDatabaseError;
+class IOperator;
+class ITelegramBot;
+class ItdCallbackQuery;
+class ItdMessage;
+class TConexao;
+class TTelegramAbstractComponent;
 
 class TBotLogica {
 public:
@@ -53,17 +56,16 @@ public:
     static const QString kTextoNaoEncontrada;  // no such sale
 
     // AConexao: the console's connection to DV_Telegram (reaching M5_Real); ABot: the bot the
-    // manager drives, not owned; AConsole: where reports go (standard error when none).
-    TBotLogica(std::shared_ptr<TConexao> AConexao, ITelegramBot* ABot, std::shared_ptr<IBotConsole> AConsole);
+    // manager drives, not owned; AOperador: where reports go, not owned.
+    TBotLogica(std::shared_ptr<TConexao> AConexao, ITelegramBot* ABot, IOperator& AOperador);
 
     void SetConexao(std::shared_ptr<TConexao> AConexao);
     void SetBot(ITelegramBot* ABot);
-    void SetConsole(std::shared_ptr<IBotConsole> AConsole);
     // The locale of amounts and dates in replies (the system's by default).
     void SetFormatos(const TFormatos& AFormatos);
 
     // --- event handlers of the conversation manager (OnMessage, OnCallbackQuery); the sender is
-    //     ignored. Neither lets a failure out: what goes wrong is reported to the console.
+    //     ignored. Neither lets a failure out: what goes wrong is reported to the operator.
     void BotManagerMessage(TTelegramAbstractComponent* ASender, const std::shared_ptr<ItdMessage>& AMessage);
     void BotManagerCallbackQuery(TTelegramAbstractComponent* ASender,
                                  const std::shared_ptr<ItdCallbackQuery>& ACallbackQuery);
@@ -129,25 +131,17 @@ private:
     // Tells the operator once per outage that the database is refusing the bot's work.
     void AvisarForaDeAlcance(const EDatabaseError& AError);
     void AvisarLogRecusado(const QString& AErro);
-    void SalvarPendentes();
-    void CarregarPendentes();
-
-    // A write of the request log: opening a request, or storing an answer in the sender's open
-    // requests (of one sale when Sequencia is given), at the time it happened.
-    struct TEscritaLog {
-        bool Abertura = false;
-        QString Id;
-        std::optional<qint32> Sequencia;
-        QString Resultado;
-        QDateTime Quando; // taken in UTC, written in local time
-    };
+    // Shows the journal's failure to be saved, if any.
+    void AvisarDiario(const QString& AErro);
+    // The sale row of Buscandosequencia, in the branch of the parameters (AFilial); none when
+    // there is no such sale. Throws EDatabaseError.
+    std::optional<TVendaLida> LerVenda(qint32 ASequencia, const QString& AUsuarioId, qint32& AFilial);
     // Makes the write after the kept ones; keeps it when the database refuses it (shown in a
     // message box).
     void Registrar(TEscritaLog AEscrita);
     // GravarPendentes, with the database's refusal in AErro.
     bool GravarPendentes(QString* AErro);
 
-    IBotConsole& Console();
     TConexao& Conexao();
     // Sends a text to MyChatId with the Markdown parse mode; failures come out as exceptions.
     void Enviar(const QString& AText);
@@ -161,15 +155,13 @@ private:
     mutable std::recursive_mutex FLock;
     std::shared_ptr<TConexao> FConexao;
     ITelegramBot* FBot = nullptr;
-    std::shared_ptr<IBotConsole> FConsole;
+    IOperator& FOperador;
     TFormatos FFormatos;
     TtdUserLink FMyChatId;
     // Per chat, the highest message identifier handled: message identifiers only grow within a
     // chat, and a repeat always carries a message handled before.
     std::map<std::int64_t, std::int64_t> FUltimaMensagem;
-    // Request-log writes the database refused, oldest first, and where they are journalled.
-    std::deque<TEscritaLog> FPendentes;
-    QString FArquivoPendentes;
+    TEscritasPendentes FPendentes;
     bool FLogAvisado = false;
     // Messages the database refused for now, per sender, oldest first.
     std::map<std::int64_t, std::deque<TMensagemGuardada>> FGuardadas;

@@ -130,6 +130,44 @@ TSqlStatement InserirId(TDbEngine AEngine, const QString& AId, const QString& AN
                      {{QStringLiteral(":Id"), AId}, {QStringLiteral(":Nome"), ANome}});
 }
 
+TSqlStatement Funcionarios(TDbEngine AEngine)
+{
+    return {sqlServer(AEngine)
+                ? QStringLiteral("Select IdChat, Nome, Autorizado, Data_Hora, Data_Hora_Autorizado From "
+                                 "DV_Telegram..DV_Telegram_IDS Order By Case When IsNull(Autorizado,0) = 0 Then 0 "
+                                 "Else 1 End, Data_Hora, Ordem ;")
+                : QStringLiteral("SELECT IdChat, Nome, Autorizado, Data_Hora, Data_Hora_Autorizado FROM DV_Telegram_IDS "
+                                 "ORDER BY CASE WHEN IFNULL(Autorizado, 0) = 0 THEN 0 ELSE 1 END, Data_Hora, Ordem"),
+            {}};
+}
+
+TSqlStatement AguardandoAutorizacao(TDbEngine AEngine)
+{
+    return {sqlServer(AEngine) ? QStringLiteral("Select Count(*) Aguardando From DV_Telegram..DV_Telegram_IDS "
+                                                "where IsNull(Autorizado,0) = 0 ;")
+                               : QStringLiteral("SELECT COUNT(*) AS Aguardando FROM DV_Telegram_IDS "
+                                                "WHERE IFNULL(Autorizado, 0) = 0"),
+            {}};
+}
+
+TSqlStatement AutorizarId(TDbEngine AEngine, const QString& AId)
+{
+    return {sqlServer(AEngine)
+                ? QStringLiteral("UPDATE DV_Telegram..DV_Telegram_IDS SET Autorizado = 1, Data_Hora_Autorizado = "
+                                 "getdate() where IdChat = :Id and IsNull(Autorizado,0) = 0 ;")
+                : QStringLiteral("UPDATE DV_Telegram_IDS SET Autorizado = 1, Data_Hora_Autorizado = "
+                                 "datetime('now','localtime') WHERE IdChat = :Id AND IFNULL(Autorizado, 0) = 0"),
+            {{QStringLiteral(":Id"), AId}}};
+}
+
+TSqlStatement RevogarId(TDbEngine AEngine, const QString& AId)
+{
+    return {sqlServer(AEngine)
+                ? QStringLiteral("UPDATE DV_Telegram..DV_Telegram_IDS SET Autorizado = 0 where IdChat = :Id ;")
+                : QStringLiteral("UPDATE DV_Telegram_IDS SET Autorizado = 0 WHERE IdChat = :Id"),
+            {{QStringLiteral(":Id"), AId}}};
+}
+
 TSqlStatement AbrirSolicitacao(TDbEngine AEngine, const QString& AId, qint32 ASequencia)
 {
     return statement(
@@ -202,6 +240,52 @@ TSqlStatement ResponderSolicitacoesEm(TDbEngine AEngine, const QString& AId, std
         params.append({QStringLiteral(":sequencia"), *ASequencia});
     }
     return statement(text, std::move(params));
+}
+
+TSqlStatement Token(TDbEngine AEngine)
+{
+    return statement(sqlServer(AEngine) ? QStringLiteral("Select Token From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;")
+                                        : QStringLiteral("SELECT Token FROM DV_Telegram_Paramentros_Gerais"),
+                     {});
+}
+
+TSqlStatement Parametros(TDbEngine AEngine)
+{
+    return statement(sqlServer(AEngine)
+                         ? QStringLiteral("Select Token,Ordem_Filial From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;")
+                         : QStringLiteral("SELECT Token, Ordem_Filial FROM DV_Telegram_Paramentros_Gerais"),
+                     {});
+}
+
+TSqlStatement GravarParametros(TDbEngine AEngine, const QString& AToken, qint32 AFilial)
+{
+    return statement(
+        sqlServer(AEngine)
+            ? QStringLiteral(
+                  " IF NOT EXISTS (Select Ordem FROM   DV_Telegram..DV_Telegram_Paramentros_Gerais) Insert Into  "
+                  "DV_Telegram..DV_Telegram_Paramentros_Gerais (Token,Ordem_Filial)  values (:Token,:ordemFilial)  ELSE  "
+                  "UPDATE DV_Telegram..DV_Telegram_Paramentros_Gerais SET Token = :Token, Ordem_Filial = :ordemFilial")
+            : QStringLiteral("INSERT INTO DV_Telegram_Paramentros_Gerais (Token, Ordem_Filial) SELECT :Token, :ordemFilial "
+                             "WHERE NOT EXISTS (SELECT Ordem FROM DV_Telegram_Paramentros_Gerais)"),
+        {{QStringLiteral(":Token"), AToken}, {QStringLiteral(":ordemFilial"), QVariant(AFilial)}});
+}
+
+TSqlStatement AtualizarParametros(TDbEngine AEngine, const QString& AToken, qint32 AFilial)
+{
+    if (sqlServer(AEngine))
+        return {};
+    return statement(QStringLiteral("UPDATE DV_Telegram_Paramentros_Gerais SET Token = :Token, Ordem_Filial = :ordemFilial"),
+                     {{QStringLiteral(":Token"), AToken}, {QStringLiteral(":ordemFilial"), QVariant(AFilial)}});
+}
+
+TSqlStatement Filiais(TDbEngine AEngine)
+{
+    return statement(sqlServer(AEngine)
+                         ? QStringLiteral(" Select Ordem,Codigo,Nome From M5_Real..Filiais where  codigo > 0 and inativo = 0 "
+                                          "order by Codigo")
+                         : QStringLiteral("SELECT Ordem, Codigo, Nome FROM M5_Real.Filiais WHERE CAST(Codigo AS INTEGER) > 0 "
+                                          "AND inativo = 0 ORDER BY CAST(Codigo AS INTEGER), Codigo"),
+                     {});
 }
 
 TSqlStatement FilialParametros(TDbEngine AEngine)

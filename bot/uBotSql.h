@@ -17,6 +17,17 @@ TSqlStatement IdExistente(TDbEngine AEngine, const QString& AId);
 TSqlStatement Autorizacao(TDbEngine AEngine, const QString& AId);
 TSqlStatement InserirId(TDbEngine AEngine, const QString& AId, const QString& ANome);
 
+// --- the staff (DV_Telegram_IDS), as the staff window and the command line manage them
+// Every registration row, the waiting ones first (oldest registration first), then the
+// authorised. Fields: IdChat, Nome, Autorizado, Data_Hora, Data_Hora_Autorizado.
+TSqlStatement Funcionarios(TDbEngine AEngine);
+// Field "Aguardando": how many registration rows are not authorised.
+TSqlStatement AguardandoAutorizacao(TDbEngine AEngine);
+// Authorises the sender's rows that are not yet, with the server's current time.
+TSqlStatement AutorizarId(TDbEngine AEngine, const QString& AId);
+// Takes the authorisation back from every row of the sender.
+TSqlStatement RevogarId(TDbEngine AEngine, const QString& AId);
+
 // --- request log (DV_Telegram_Solicitacao)
 TSqlStatement AbrirSolicitacao(TDbEngine AEngine, const QString& AId, qint32 ASequencia);
 // Stores the answer in every open request of that sender, with the server's current time.
@@ -31,6 +42,20 @@ TSqlStatement AbrirSolicitacaoEm(TDbEngine AEngine, const QString& AId, qint32 A
                                  const QDateTime& AQuando);
 TSqlStatement ResponderSolicitacoesEm(TDbEngine AEngine, const QString& AId, std::optional<qint32> ASequencia,
                                       const QString& AResultado, const QDateTime& AQuando);
+
+// --- the parameters row (DV_Telegram_Paramentros_Gerais)
+// Field 0: the bot's token.
+TSqlStatement Token(TDbEngine AEngine);
+// Fields "Token" and "Ordem_Filial", as the parameters window shows them.
+TSqlStatement Parametros(TDbEngine AEngine);
+// Stores the token and the branch (AFilial -1: none chosen): inserts the row when there is none,
+// and on SQL Server updates it otherwise.
+TSqlStatement GravarParametros(TDbEngine AEngine, const QString& AToken, qint32 AFilial);
+// The update of the row, when GravarParametros changed none; empty on SQL Server, whose
+// GravarParametros has done it.
+TSqlStatement AtualizarParametros(TDbEngine AEngine, const QString& AToken, qint32 AFilial);
+// The active branches of the retail database (fields Ordem, Codigo, Nome), by code.
+TSqlStatement Filiais(TDbEngine AEngine);
 
 // --- sale lookup
 // Field "Ordem_Filial" of the parameters row: the branch whose sales are searched.

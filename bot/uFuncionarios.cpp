@@ -1,6 +1,7 @@
 #include "uFuncionarios.h"
 
 #include "uBotSql.h"
+#include "uConexao.h"
 #include "uDbErrors.h"
 
 #include "TTelegram.Bot.Impl.h"
@@ -12,59 +13,12 @@
 
 namespace {
 
-bool sqlServer(TDbEngine AEngine)
-{
-    return AEngine == TDbEngine::SqlServer;
-}
-
 bool autorizado(const QVariant& AValue)
 {
     return !AValue.isNull() && AValue.toBool();
 }
 
 } // namespace
-
-namespace BotSql {
-
-TSqlStatement Funcionarios(TDbEngine AEngine)
-{
-    return {sqlServer(AEngine)
-                ? QStringLiteral("Select IdChat, Nome, Autorizado, Data_Hora, Data_Hora_Autorizado From "
-                                 "DV_Telegram..DV_Telegram_IDS Order By Case When IsNull(Autorizado,0) = 0 Then 0 "
-                                 "Else 1 End, Data_Hora, Ordem ;")
-                : QStringLiteral("SELECT IdChat, Nome, Autorizado, Data_Hora, Data_Hora_Autorizado FROM DV_Telegram_IDS "
-                                 "ORDER BY CASE WHEN IFNULL(Autorizado, 0) = 0 THEN 0 ELSE 1 END, Data_Hora, Ordem"),
-            {}};
-}
-
-TSqlStatement AguardandoAutorizacao(TDbEngine AEngine)
-{
-    return {sqlServer(AEngine) ? QStringLiteral("Select Count(*) Aguardando From DV_Telegram..DV_Telegram_IDS "
-                                                "where IsNull(Autorizado,0) = 0 ;")
-                               : QStringLiteral("SELECT COUNT(*) AS Aguardando FROM DV_Telegram_IDS "
-                                                "WHERE IFNULL(Autorizado, 0) = 0"),
-            {}};
-}
-
-TSqlStatement AutorizarId(TDbEngine AEngine, const QString& AId)
-{
-    return {sqlServer(AEngine)
-                ? QStringLiteral("UPDATE DV_Telegram..DV_Telegram_IDS SET Autorizado = 1, Data_Hora_Autorizado = "
-                                 "getdate() where IdChat = :Id and IsNull(Autorizado,0) = 0 ;")
-                : QStringLiteral("UPDATE DV_Telegram_IDS SET Autorizado = 1, Data_Hora_Autorizado = "
-                                 "datetime('now','localtime') WHERE IdChat = :Id AND IFNULL(Autorizado, 0) = 0"),
-            {{QStringLiteral(":Id"), AId}}};
-}
-
-TSqlStatement RevogarId(TDbEngine AEngine, const QString& AId)
-{
-    return {sqlServer(AEngine)
-                ? QStringLiteral("UPDATE DV_Telegram..DV_Telegram_IDS SET Autorizado = 0 where IdChat = :Id ;")
-                : QStringLiteral("UPDATE DV_Telegram_IDS SET Autorizado = 0 WHERE IdChat = :Id"),
-            {{QStringLiteral(":Id"), AId}}};
-}
-
-} // namespace BotSql
 
 const QString TFuncionarios::kTextoAutorizado = QStringLiteral("Você foi autorizado. Digite uma sequência");
 

@@ -6,8 +6,6 @@
 // Authorising sets Autorizado and Data_Hora_Autorizado on every row of the identifier (a sender
 // registered twice is authorised once for all); revoking clears Autorizado only. The bot reads
 // Autorizado at every message, so either takes effect with the sender's next message.
-#include "uConexao.h"
-
 #include <QDateTime>
 #include <QString>
 
@@ -15,20 +13,7 @@
 #include <vector>
 
 class ITelegramBot;
-
-namespace BotSql {
-
-// Every registration row, the waiting ones first (oldest registration first), then the
-// authorised. Fields: IdChat, Nome, Autorizado, Data_Hora, Data_Hora_Autorizado.
-TSqlStatement Funcionarios(TDbEngine AEngine);
-// Field "Aguardando": how many registration rows are not authorised.
-TSqlStatement AguardandoAutorizacao(TDbEngine AEngine);
-// Authorises the sender's rows that are not yet, with the server's current time.
-TSqlStatement AutorizarId(TDbEngine AEngine, const QString& AId);
-// Takes the authorisation back from every row of the sender.
-TSqlStatement RevogarId(TDbEngine AEngine, const QString& AId);
-
-} // namespace BotSql
+class TConexao;
 
 struct TFuncionario {
     QString IdChat;

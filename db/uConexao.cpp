@@ -4,7 +4,7 @@
 #include "uConexaoSqlite.h"
 #include "uDbErrors.h"
 #include "uGerais.h"
-#include "uOperatorMessages.h"
+#include "IOperator.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -165,7 +165,7 @@ std::shared_ptr<TConexao> TConexao::OpenOrCreate(const QString& server, const QS
     } catch (const EDatabaseAbort&) {
         return result;
     } catch (const EDatabaseError& e) {
-        OperatorMessages()->ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
+        OperatorOr(options.Operador).ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
         return result;
     }
     result->ConnectThisThread();
@@ -179,7 +179,7 @@ bool TConexao::ConnectThisThread()
         FShared->Connected = true;
     } catch (const EDatabaseError& e) {
         FShared->Connected = false;
-        OperatorMessages()->ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
+        OperatorOr(FShared->Options.Operador).ShowError(QStringLiteral("Erro ao conectar-se: ") + e.Message());
     }
     return FShared->Connected;
 }

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+class IOperator;
+
 struct TConexaoOptions {
     // The database every connection opens.
     QString Database = QStringLiteral("DV_Telegram");
@@ -46,6 +48,8 @@ struct TConexaoOptions {
     int LoginTimeoutSeconds = 15;
     // Milliseconds a SQLite statement waits for another connection's lock.
     int BusyTimeoutMs = 10000;
+    // Who is told of failures (not owned; none: standard error).
+    IOperator* Operador = nullptr;
 
     static QString DefaultOdbcDriver();
     static QString DefaultOdbcExtra();
@@ -115,11 +119,6 @@ public:
 
     TDbEngine Engine() const;
     const TDialect& Dialect() const;
-    // Picks the statement text of this connection's engine.
-    const QString& Sql(const QString& sqlServerText, const QString& sqliteText) const
-    {
-        return Engine() == TDbEngine::SqlServer ? sqlServerText : sqliteText;
-    }
 
     const QString& Servidor() const;
     const QString& DatabaseName() const;

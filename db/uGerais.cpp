@@ -1,7 +1,8 @@
 #include "uGerais.h"
 
+#include "IOperator.h"
+#include "uConexao.h"
 #include "uDbErrors.h"
-#include "uOperatorMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,6 +60,11 @@ QString TGerais::Nome_Servidor()
     return firstText(query, QStringLiteral("Servidor"), QString());
 }
 
+IOperator& TGerais::Operador() const
+{
+    return OperatorOr(FConexao->Options().Operador);
+}
+
 bool TGerais::ExecuteQry(const QString& strQry)
 {
     return ExecuteQry(TSqlStatement{strQry, {}});
@@ -70,7 +76,7 @@ bool TGerais::ExecuteQry(const TSqlStatement& AStatement)
         FConexao->Run(AStatement);
         return true;
     } catch (const EDatabaseError& e) {
-        OperatorMessages()->ShowError(QStringLiteral("Erro: ") + e.Message());
+        Operador().ShowError(QStringLiteral("Erro: ") + e.Message());
         throw EDatabaseError(e.Message());
     }
 }
@@ -89,14 +95,14 @@ void TGerais::Cria_Banco(bool Automatica, const QString& P, const QString& C, co
 
 TResultadoBase TGerais::Criar_Ou_Anexar_Base(bool Automatica, const QString& P, const QString& C, const QString& A)
 {
-    auto messages = OperatorMessages();
+    IOperator& messages = Operador();
     const QString falha = QStringLiteral("Erro ao criar ou base ") + A + QStringLiteral(" existente!");
 
     if (FConexao->Engine() == TDbEngine::Sqlite) {
         const QString file = FConexao->SqliteFile(A);
         if (QFileInfo::exists(file)) {
             if (!Automatica)
-                messages->ShowInformation(QStringLiteral("Base ") + A + QStringLiteral(" existente!"));
+                messages.ShowInformation(QStringLiteral("Base ") + A + QStringLiteral(" existente!"));
             return TResultadoBase::Existente;
         }
         bool ok = QDir().mkpath(FConexao->SqliteFolder());
@@ -116,10 +122,10 @@ TResultadoBase TGerais::Criar_Ou_Anexar_Base(bool Automatica, const QString& P, 
             QSqlDatabase::removeDatabase(name);
         }
         if (!ok) {
-            messages->ShowError(falha);
+            messages.ShowError(falha);
             return TResultadoBase::Falhou;
         }
-        messages->ShowConfirmation(QStringLiteral("Base ") + A + QStringLiteral(" criada com sucesso!"));
+        messages.ShowConfirmation(QStringLiteral("Base ") + A + QStringLiteral(" criada com sucesso!"));
         return TResultadoBase::Criada;
     }
 
@@ -134,25 +140,25 @@ TResultadoBase TGerais::Criar_Ou_Anexar_Base(bool Automatica, const QString& P, 
             try {
                 ExecuteQry(dialect.AnexarBase(pasta, A));
             } catch (const EDatabaseError& e) {
-                messages->ShowError(QStringLiteral("Erro: ") + e.Message());
+                messages.ShowError(QStringLiteral("Erro: ") + e.Message());
                 return TResultadoBase::Falhou;
             }
-            messages->ShowInformation(QStringLiteral("Base ") + pasta + A + QStringLiteral(" anexada!"));
+            messages.ShowInformation(QStringLiteral("Base ") + pasta + A + QStringLiteral(" anexada!"));
             return TResultadoBase::Anexada;
         }
     }
     try {
         if (!Existe_Base_SQLServer(A)) {
             FConexao->Run(local ? dialect.CriarBase(pasta, A) : dialect.CriarBasePadrao(A));
-            messages->ShowConfirmation(QStringLiteral("Base ") + A + QStringLiteral(" criada com sucesso!"));
+            messages.ShowConfirmation(QStringLiteral("Base ") + A + QStringLiteral(" criada com sucesso!"));
             return TResultadoBase::Criada;
         }
     } catch (const EDatabaseError&) {
-        messages->ShowError(falha);
+        messages.ShowError(falha);
         return TResultadoBase::Falhou;
     }
     if (!Automatica)
-        messages->ShowInformation(QStringLiteral("Base ") + A + QStringLiteral(" existente!"));
+        messages.ShowInformation(QStringLiteral("Base ") + A + QStringLiteral(" existente!"));
     return TResultadoBase::Existente;
 }
 
@@ -162,13 +168,13 @@ QString TGerais::Retorna_Valor(const QString& Tabela, const QString& Campo, cons
                                const QString& Funcao)
 {
     if (Tabela.isEmpty() || Campo.isEmpty() || Funcao.isEmpty()) {
-        OperatorMessages()->ShowMessage(QStringLiteral("Parâmetro(s) não informado!"));
+        Operador().ShowMessage(QStringLiteral("Parâmetro(s) não informado!"));
         throw EDatabaseAbort();
     }
     static const QStringList funcoes = {QStringLiteral("SUM"), QStringLiteral("COUNT"), QStringLiteral("MAX"),
                                         QStringLiteral("MIN"), QStringLiteral("AVG")};
     if (!funcoes.contains(Funcao.toUpper())) {
-        OperatorMessages()->ShowMessage(QStringLiteral("Função Inválida!"));
+        Operador().ShowMessage(QStringLiteral("Função Inválida!"));
         throw EDatabaseAbort();
     }
     QSqlQuery query;

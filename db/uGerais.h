@@ -2,20 +2,22 @@
 // TGerais: the database utility object of the program, kept in the global `Gerais`.
 //
 // It checks for the bot's database and creates or attaches it, runs statements, and carries a set
-// of general query, picture-kind and identity-number utilities. Messages for the operator go through
-// OperatorMessages() (uOperatorMessages.h); failures are EDatabaseError with the driver's text, and
+// of general query, picture-kind and identity-number utilities. Messages for the operator go to the
+// connection's operator (TConexaoOptions::Operador); failures are EDatabaseError with the driver's text, and
 // operations that already told the operator end with the silent EDatabaseAbort.
 //
 // The query utilities (Retorna_Valor, Retorna_O_C_N, Proximo_Codigo, Busca_Base64, ExecuteQry)
 // take raw SQL fragments from their caller by design and join them into the statement unchanged:
 // never pass them text that came from outside the program.
-#include "uConexao.h"
+#include "uDialect.h"
 
 #include <QString>
 
 #include <memory>
 
+class IOperator;
 class QSqlTableModel;
+class TConexao;
 
 // What Criar_Ou_Anexar_Base did.
 enum class TResultadoBase { Existente, Anexada, Criada, Falhou };
@@ -86,6 +88,8 @@ public:
                                     const QString& Parentesco);
 
 private:
+    IOperator& Operador() const;
+
     std::shared_ptr<TConexao> FConexao;
 };
 

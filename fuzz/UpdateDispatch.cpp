@@ -1,11 +1,10 @@
 #include "UpdateDispatch.h"
 
+#include "IOperator.h"
 #include "uBaseDemo.h"
-#include "uBotConsole.h"
 #include "uBotLogica.h"
 #include "uConexao.h"
 #include "uFormatos.h"
-#include "uOperatorMessages.h"
 
 #include "HttpSeam.SystemNet.HttpClient.h"
 #include "TTelegram.Bot.Impl.h"
@@ -115,7 +114,7 @@ private:
 };
 
 // What the console would show, kept in the result.
-class TRecordingConsole : public IBotConsole, public IOperatorMessages {
+class TRecordingConsole : public IOperator {
 public:
     explicit TRecordingConsole(TFuzzResult& AResult) : FResult(AResult) {}
     void ShowSender(const QString&) override {}
@@ -124,7 +123,6 @@ public:
         if (!AText.isEmpty())
             FResult.Errors << AText;
     }
-    void ShowMessage(const QString& AText) override { FResult.Messages << AText; }
     void ShowMessage(const QString& AText, TMessageKind) override { FResult.Messages << AText; }
 
 private:
@@ -164,19 +162,6 @@ private:
     TConexao& FConexao;
 };
 
-// The process-wide target of database messages, put back after the run.
-class TOperatorMessagesScope {
-public:
-    explicit TOperatorMessagesScope(std::shared_ptr<IOperatorMessages> AMessages) : FSaved(OperatorMessages())
-    {
-        SetOperatorMessages(std::move(AMessages));
-    }
-    ~TOperatorMessagesScope() { SetOperatorMessages(FSaved); }
-
-private:
-    std::shared_ptr<IOperatorMessages> FSaved;
-};
-
 } // namespace
 
 TUpdateDispatch::TUpdateDispatch(const QString& AFolder)
@@ -200,8 +185,7 @@ TUpdateDispatch::~TUpdateDispatch() = default;
 TFuzzResult TUpdateDispatch::Run(std::string_view ABody)
 {
     TFuzzResult result;
-    auto console = std::make_shared<TRecordingConsole>(result);
-    TOperatorMessagesScope messages(console);
+    TRecordingConsole console(result);
 
     // The console's log hook: the entry goes to the error box, then the silent abort.
     auto logger = std::make_shared<TTelegramExceptionManagerUI>();

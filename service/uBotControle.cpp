@@ -1,15 +1,14 @@
 #include "uBotControle.h"
 
-#include "uBotConsole.h"
+#include "uBancoBot.h"
 #include "uBotLogica.h"
 #include "uBotSql.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
+#include "uEscritasPendentes.h"
 #include "uEstadoAplicacao.h"
 #include "uFuncionarios.h"
 #include "uGerais.h"
-#include "uGerenciadorTabela.h"
-#include "uOperatorMessages.h"
 
 #include "HttpSeam.Redact.h"
 #include "HttpSeam.SystemNet.HttpClient.h"
@@ -18,8 +17,6 @@
 #include "TTelegram.Errors.h"
 #include "TTelegram.Types.Impl.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <chrono>
@@ -28,7 +25,7 @@
 
 namespace {
 
-const QString kBase = QStringLiteral("DV_Telegram");
+using BancoBot::kBase;
 
 QString textOf(const std::exception& AError)
 {
@@ -39,29 +36,8 @@ QString textOf(const std::exception& AError)
 
 } // namespace
 
-// What the bot logic and the database layer report, passed on to the view: the error box through
-// TBotControle (which keeps its text), the rest directly.
-class TBotControle::TConsoleLogica : public IBotConsole, public IOperatorMessages {
-public:
-    explicit TConsoleLogica(TBotControle& AControle) : FControle(AControle) {}
-
-    void ShowSender(const QString& AId) override { FControle.FView.MostrarRemetente(AId); }
-    void SetErrors(const QString& AText) override { FControle.SetErros(AText); }
-    void ShowMessage(const QString& AText) override { ShowMessage(AText, TMessageKind::Plain); }
-    void ShowMessage(const QString& AText, TMessageKind AKind) override
-    {
-        FControle.FView.MostrarMensagem(FControle.Redigir(AText), AKind);
-    }
-
-private:
-    TBotControle& FControle;
-};
-
-TBotControle::TBotControle(TEstadoAplicacao& AEstado, IBotControleView& AView) : FEstado(AEstado), FView(AView)
+TBotControle::TBotControle(TEstadoAplicacao& AEstado, IOperator& AOperador) : FEstado(AEstado), FView(AOperador)
 {
-    FConsoleLogica = std::make_shared<TConsoleLogica>(*this);
-    SetOperatorMessages(FConsoleLogica);
-
     FTelegramExpection = std::make_shared<TTelegramExceptionManagerUI>();
     FTelegramExpection->SetName("TelegramExpection");
     FTelegramExpection->OnLog = [this](TTelegramAbstractComponent* ASender, TLogLevel Level, const std::string& Msg,
@@ -75,7 +51,7 @@ TBotControle::TBotControle(TEstadoAplicacao& AEstado, IBotControleView& AView) :
     if (!FEstado.UrlAPI.empty())
         FTelegramConnection->SetUrlAPI(FEstado.UrlAPI);
 
-    FLogica = std::make_unique<TBotLogica>(nullptr, FTelegramConnection.get(), FConsoleLogica);
+    FLogica = std::make_unique<TBotLogica>(nullptr, FTelegramConnection.get(), static_cast<IOperator&>(*this));
 
     FBotManager = std::make_unique<TTelegramBotManager>();
     FBotManager->SetName("BotManager");
@@ -95,20 +71,6 @@ TBotControle::TBotControle(TEstadoAplicacao& AEstado, IBotControleView& AView) :
     };
 }
 
-QString TBotControle::ArquivoPendentes(const TConexao& AConexao)
-{
-    // Beside the bot database on the embedded engine; in the data folder for a SQL Server, one
-    // file per server.
-    if (AConexao.Engine() == TDbEngine::Sqlite)
-        return AConexao.SqliteFile(kBase) + QStringLiteral(".pendentes.json");
-    QString servidor = AConexao.Servidor().trimmed();
-    for (QChar& c : servidor)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('.'))
-            c = QLatin1Char('_');
-    QDir().mkpath(AConexao.Options().DataFolder);
-    return QDir(AConexao.Options().DataFolder).filePath(kBase + QLatin1Char('-') + servidor + QStringLiteral(".pendentes.json"));
-}
-
 TBotControle::~TBotControle()
 {
     try {
@@ -121,36 +83,46 @@ TBotControle::~TBotControle()
     EsperarAvisos();
     FBotManager.reset();
     FLogica.reset();
-    if (OperatorMessages() == FConsoleLogica)
-        SetOperatorMessages(nullptr);
+}
+
+void TBotControle::ShowMessage(const QString& AText, TMessageKind AKind)
+{
+    FView.ShowMessage(Redigir(AText), AKind);
+}
+
+void TBotControle::SetErrors(const QString& AText)
+{
+    SetErros(AText);
+}
+
+void TBotControle::ShowSender(const QString& AId)
+{
+    FView.ShowSender(AId);
 }
 
 bool TBotControle::ConectarBanco()
 {
     try {
-        TConexaoOptions options;
-        options.Database = kBase;
-        if (!FEstado.ArquivoConexao.isEmpty())
-            options.BaseFolder = QFileInfo(FEstado.ArquivoConexao).absolutePath();
-        if (!FEstado.PastaDados.isEmpty())
-            options.DataFolder = FEstado.PastaDados;
-        // Conectar creates a missing DV_Telegram before connecting to it.
-        FConexao = TConexao::Conectar(FEstado.Servidor, FEstado.Usuario_Banco, FEstado.Senha_Banco, options);
+        FConexao = BancoBot::Conectar({.Servidor = FEstado.Servidor,
+                                       .Usuario = FEstado.Usuario_Banco,
+                                       .Senha = FEstado.Senha_Banco,
+                                       .ArquivoConexao = FEstado.ArquivoConexao,
+                                       .PastaDados = FEstado.PastaDados,
+                                       .Operador = this});
         if (!FConexao->Connected())
             return false;
         FLogica->SetConexao(FConexao);
-        FLogica->SetArquivoPendentes(ArquivoPendentes(*FConexao));
+        FLogica->SetArquivoPendentes(TEscritasPendentes::Arquivo(*FConexao, kBase));
         Gerais = std::make_shared<TGerais>(FConexao);
         if (!Gerais->Existe_Base_SQLServer(kBase))
-            Gerais->Cria_Banco(true, options.DataFolder, FEstado.Servidor, kBase);
-        TGerenciadorTabela gerenciador(FConexao);
-        gerenciador.CriarTabelas(kBase);
+            Gerais->Cria_Banco(true, FConexao->Options().DataFolder, FEstado.Servidor, kBase);
+        BancoBot::PrepararTabelas(FConexao);
         // Request-log writes a run before this one could not make.
         FLogica->GravarPendentes();
     } catch (const EDatabaseAbort&) {
         // Already told.
     } catch (const std::exception& e) {
-        FView.MostrarMensagem(QStringLiteral("Erro ao conectar: ") + textOf(e));
+        FView.ShowMessage(QStringLiteral("Erro ao conectar: ") + textOf(e));
     }
     return FConexao && FConexao->Connected();
 }
@@ -160,7 +132,7 @@ QString TBotControle::BuscandoToken()
     try {
         return LerToken();
     } catch (const std::exception& e) {
-        FView.MostrarMensagem(textOf(e));
+        FView.ShowMessage(textOf(e));
     }
     return {};
 }
@@ -169,14 +141,7 @@ QString TBotControle::LerToken()
 {
     if (!FConexao)
         throw EDatabaseError(QStringLiteral("Sem conexão com o banco de dados."));
-    const TSqlStatement statement{
-        FConexao->Sql(QStringLiteral("Select Token From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;"),
-                      QStringLiteral("SELECT Token FROM DV_Telegram_Paramentros_Gerais")),
-        {}};
-    QSqlQuery query = FConexao->Run(statement);
-    if (query.next() && !query.value(0).isNull())
-        return query.value(0).toString();
-    return {};
+    return BancoBot::Token(*FConexao);
 }
 
 void TBotControle::Ativar()
@@ -186,18 +151,18 @@ void TBotControle::Ativar()
         token = LerToken();
     } catch (const EDatabaseError& e) {
         if (!e.Passageira()) {
-            FView.MostrarMensagem(textOf(e));
-            FView.MostrarMensagem(QStringLiteral("Insira o token nos paramêntros"));
+            FView.ShowMessage(textOf(e));
+            FView.ShowMessage(QStringLiteral("Insira o token nos paramêntros"));
             return;
         }
         // The database is out of reach for now (a server restarting): that is no missing token. In
         // the error box, the watchdog's next tick tries again, and the bot comes back by itself.
         SetErros(QStringLiteral("Erro:") + textOf(e));
-        FView.MostrarStatus(TStatusBot::FalhaAtivar);
+        FView.ShowStatus(TStatusBot::FalhaAtivar);
         return;
     }
     if (token.isEmpty()) {
-        FView.MostrarMensagem(QStringLiteral("Insira o token nos paramêntros"));
+        FView.ShowMessage(QStringLiteral("Insira o token nos paramêntros"));
         return;
     }
     try {
@@ -208,13 +173,13 @@ void TBotControle::Ativar()
             if (const std::int64_t guardado = OffsetGuardado(); guardado > 0)
                 FBotManager->SetMessageOffset(guardado);
         FBotManager->Start();
-        FView.MostrarStatus(TStatusBot::Ativado);
+        FView.ShowStatus(TStatusBot::Ativado);
     } catch (const EAbort&) {
         // The log hook has filled the error box already.
-        FView.MostrarStatus(TStatusBot::FalhaAtivar);
+        FView.ShowStatus(TStatusBot::FalhaAtivar);
     } catch (const std::exception& e) {
         SetErros(QStringLiteral("Erro:") + textOf(e));
-        FView.MostrarStatus(TStatusBot::FalhaAtivar);
+        FView.ShowStatus(TStatusBot::FalhaAtivar);
     }
 }
 
@@ -264,17 +229,17 @@ void TBotControle::Parar()
         TInterruptor interruptor(*this);
         try {
             FBotManager->Stop();
-            FView.MostrarStatus(TStatusBot::Desativado);
+            FView.ShowStatus(TStatusBot::Desativado);
         } catch (const EAbort&) {
-            FView.MostrarStatus(TStatusBot::FalhaParar);
+            FView.ShowStatus(TStatusBot::FalhaParar);
         } catch (const std::exception& e) {
             SetErros(QStringLiteral("Erro:") + textOf(e));
-            FView.MostrarStatus(TStatusBot::FalhaParar);
+            FView.ShowStatus(TStatusBot::FalhaParar);
         }
     }
     // Request-log writes the database refused while the bot ran are made now that it is quiet.
     if (!FLogica->GravarPendentes())
-        FView.MostrarMensagem(QStringLiteral("%1 registro(s) de solicitação ainda não gravado(s): o banco de dados "
+        FView.ShowMessage(QStringLiteral("%1 registro(s) de solicitação ainda não gravado(s): o banco de dados "
                                              "DV_Telegram não aceita gravações")
                                   .arg(FLogica->Pendentes()));
 }
@@ -301,8 +266,8 @@ void TBotControle::MenuClicado(bool AMarcado)
 void TBotControle::ativarMenu()
 {
     if (!IsActive()) {
-        FView.MostrarMensagem(QStringLiteral("Ative o bot "));
-        FView.DesmarcarMenu();
+        FView.ShowMessage(QStringLiteral("Ative o bot "));
+        FView.UncheckMenu();
         return;
     }
     try {
@@ -310,25 +275,25 @@ void TBotControle::ativarMenu()
         FTelegramConnection->SetMyCommands({comando}, TtdBotCommandScope::BotCommandScopeDefault, "");
     } catch (const EAbort&) {
         // The log hook has put the failure into the error box: tell the operator what it was.
-        FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Erros());
+        FView.ShowMessage(QStringLiteral("ERRO ENCONTRADO ") + Erros());
     } catch (const std::exception& e) {
-        FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Redigir(textOf(e)));
+        FView.ShowMessage(QStringLiteral("ERRO ENCONTRADO ") + Redigir(textOf(e)));
     }
 }
 
 void TBotControle::DeletarMenu()
 {
     if (!IsActive()) {
-        FView.MostrarMensagem(QStringLiteral("Ative o bot "));
-        FView.DesmarcarMenu();
+        FView.ShowMessage(QStringLiteral("Ative o bot "));
+        FView.UncheckMenu();
         return;
     }
     try {
         FTelegramConnection->DeleteMyCommands(TtdBotCommandScope::BotCommandScopeDefault, "");
     } catch (const EAbort&) {
-        FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Erros());
+        FView.ShowMessage(QStringLiteral("ERRO ENCONTRADO ") + Erros());
     } catch (const std::exception& e) {
-        FView.MostrarMensagem(QStringLiteral("ERRO ENCONTRADO ") + Redigir(textOf(e)));
+        FView.ShowMessage(QStringLiteral("ERRO ENCONTRADO ") + Redigir(textOf(e)));
     }
 }
 
@@ -378,7 +343,7 @@ void TBotControle::SetErros(const QString& AText)
         std::lock_guard guard(FErrosLock);
         FErros = text;
     }
-    FView.MostrarErros(text);
+    FView.SetErrors(text);
 }
 
 void TBotControle::ErrosDigitados(const QString& AText)

@@ -6,10 +6,12 @@
 // publishes and removes its command menu, keeps the error box that the 30-second watchdog reads,
 // and turns every logged failure of the Telegram client into that box's text.
 //
-// What the operator sees goes to an IBotControleView. Calls marked "window thread" come from the
-// thread that made this object; the rest may come from the polling thread or the manager's
-// inactivity watcher, and the view must hand them to its own thread without waiting.
-#include "uOperatorMessages.h"
+// What the operator sees goes to the IOperator it is given. Calls marked "window thread" come from
+// the thread that made this object; the rest may come from the polling thread or the manager's
+// inactivity watcher, and the operator must hand them to its own thread without waiting. The bot
+// logic and the database report through the controller, which keeps the error box's text for the
+// watchdog and takes the token out of every text first.
+#include "IOperator.h"
 
 #include "TTelegram.Logger.h"
 
@@ -32,37 +34,14 @@ class TTelegramBotManager;
 class TTelegramExceptionManagerUI;
 struct TEstadoAplicacao;
 
-enum class TStatusBot {
-    Inicial,     // "Status", as created
-    Ativado,     // "Serviço ativado", green
-    Desativado,  // "Serviço Desativado", red
-    FalhaAtivar, // the activation failed: background red, caption kept
-    FalhaParar,  // the stop failed: text red, caption kept
-};
-
-class IBotControleView {
-public:
-    virtual ~IBotControleView() = default;
-    // The status label (window thread).
-    virtual void MostrarStatus(TStatusBot AStatus) = 0;
-    // The error box now reads AText (any thread).
-    virtual void MostrarErros(const QString& AText) = 0;
-    // The memo: emptied, then one line with the sender's identifier (any thread).
-    virtual void MostrarRemetente(const QString& AId) = 0;
-    // A message box of the given kind (any thread; the window thread may wait for the operator).
-    virtual void MostrarMensagem(const QString& AText, TMessageKind AKind = TMessageKind::Plain) = 0;
-    // The menu box unticked without running its handler (window thread).
-    virtual void DesmarcarMenu() = 0;
-};
-
-class TBotControle {
+class TBotControle : private IOperator {
 public:
     // Settings fixed on the console.
     static constexpr int kSimultaneos = 5;
     static constexpr int kTempoInatividade = 2; // minutes
     static constexpr int kIntervaloVerificacaoMs = 30000;
 
-    TBotControle(TEstadoAplicacao& AEstado, IBotControleView& AView);
+    TBotControle(TEstadoAplicacao& AEstado, IOperator& AOperador);
     // Stops the bot first.
     ~TBotControle();
     TBotControle(const TBotControle&) = delete;
@@ -111,28 +90,28 @@ public:
     TEstadoAplicacao& Estado() { return FEstado; }
 
 private:
-    class TConsoleLogica;
+    // IOperator, for the bot logic and the database.
+    void ShowMessage(const QString& AText, TMessageKind AKind = TMessageKind::Plain) override;
+    void SetErrors(const QString& AText) override;
+    void ShowSender(const QString& AId) override;
 
     // The stored token (empty when none); throws EDatabaseError.
     QString LerToken();
     // The next update offset stored by the last run (0: none), and storing it after each update.
     std::int64_t OffsetGuardado();
     void GuardarOffset(std::int64_t AOffset);
-    // Where the request-log writes kept for a refusing database are journalled.
-    static QString ArquivoPendentes(const TConexao& AConexao);
 
     QString Redigir(const QString& AText) const;
     // Waits for the notices under way, breaking off their transfers.
     void EsperarAvisos();
 
     TEstadoAplicacao& FEstado;
-    IBotControleView& FView;
+    IOperator& FView;
     std::shared_ptr<TConexao> FConexao;
 
     std::shared_ptr<TTelegramExceptionManagerUI> FTelegramExpection;
     std::shared_ptr<TcuHttpClientSysNet> FHttpClient;
     std::unique_ptr<TTelegramBot> FTelegramConnection;
-    std::shared_ptr<TConsoleLogica> FConsoleLogica;
     std::unique_ptr<TBotLogica> FLogica;
     std::unique_ptr<TTelegramBotManager> FBotManager;
 

@@ -1,53 +1,24 @@
 #include "uFuncionariosCli.h"
 
 #include "uArquivoConexao.h"
+#include "uBancoBot.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
 #include "uFuncionarios.h"
-#include "uGerenciadorTabela.h"
 #include "uOpcoes.h"
-#include "uOperatorMessages.h"
+#include "uTerminalOperator.h"
 
 #include "HttpSeam.Redact.h"
 #include "HttpSeam.SystemNet.HttpClient.h"
 #include "TTelegram.Bot.Impl.h"
 #include "TTelegram.Logger.h"
 
-#include <QFileInfo>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <chrono>
 
 namespace {
 
-const QString kBase = QStringLiteral("DV_Telegram");
 const QString kFormatoData = QStringLiteral("dd/MM/yyyy HH:mm");
-
-class TSaida {
-public:
-    explicit TSaida(std::FILE* ASaida) : FSaida(ASaida) {}
-    void Linha(const QString& AText) const
-    {
-        const QByteArray line = (AText + QLatin1Char('\n')).toUtf8();
-        std::fwrite(line.constData(), 1, size_t(line.size()), FSaida);
-        std::fflush(FSaida);
-    }
-
-private:
-    std::FILE* FSaida;
-};
-
-// The database layer's messages (a failed connection) on the same output, where the operator
-// looks.
-class TMensagensSaida : public IOperatorMessages {
-public:
-    explicit TMensagensSaida(const TSaida& ASaida) : FSaida(ASaida) {}
-    void ShowMessage(const QString& AText, TMessageKind) override { FSaida.Linha(AText); }
-
-private:
-    const TSaida& FSaida;
-};
 
 QString rotulo(const QString& AId, const QString& ANome)
 {
@@ -60,15 +31,6 @@ QString nomeDe(TFuncionarios& AFuncionarios, const QString& AId)
         if (f.IdChat == AId)
             return f.Nome;
     return {};
-}
-
-QString tokenGuardado(TConexao& AConexao)
-{
-    QSqlQuery query = AConexao.Run(TSqlStatement{
-        AConexao.Sql(QStringLiteral("Select Token From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;"),
-                     QStringLiteral("SELECT Token FROM DV_Telegram_Paramentros_Gerais")),
-        {}});
-    return query.next() && !query.value(0).isNull() ? query.value(0).toString() : QString();
 }
 
 // Sends the notice with its own bot; the failure's text (without the token), or empty when sent.
@@ -111,26 +73,23 @@ namespace FuncionariosCli {
 
 int Rodar(const TOpcoes& AOpcoes, const TRede& ARede, std::FILE* ASaidaArquivo)
 {
-    const TSaida saida(ASaidaArquivo);
-    const auto anteriores = OperatorMessages();
-    SetOperatorMessages(std::make_shared<TMensagensSaida>(saida));
-    struct TRestaurar {
-        std::shared_ptr<IOperatorMessages> Anteriores;
-        ~TRestaurar() { SetOperatorMessages(Anteriores); }
-    } restaurar{anteriores};
+    // One plain line each; the database layer's messages (a failed connection) too, on the same
+    // output, where the operator looks.
+    TTerminalOperator saida(ASaidaArquivo, TTerminalOperator::TMensagens::Simples);
 
     std::shared_ptr<TConexao> conexao;
     try {
-        TConexaoOptions options;
-        options.Database = kBase;
-        options.BaseFolder = QFileInfo(AOpcoes.ArquivoConexao).absolutePath();
-        options.DataFolder = PastaDadosPadrao();
-        conexao = TConexao::Conectar(ARede.Servidor, ARede.Usuario, ARede.Senha, options);
+        conexao = BancoBot::Conectar({.Servidor = ARede.Servidor,
+                                      .Usuario = ARede.Usuario,
+                                      .Senha = ARede.Senha,
+                                      .ArquivoConexao = AOpcoes.ArquivoConexao,
+                                      .PastaDados = PastaDadosPadrao(),
+                                      .Operador = &saida});
         if (!conexao->Connected()) {
             saida.Linha(QStringLiteral("Sem conexão com o banco de dados DV_Telegram em %1").arg(ARede.Servidor));
             return 1;
         }
-        TGerenciadorTabela(conexao).CriarTabelas(kBase);
+        BancoBot::PrepararTabelas(conexao);
     } catch (const EDatabaseAbort&) {
         saida.Linha(QStringLiteral("Sem conexão com o banco de dados DV_Telegram em %1").arg(ARede.Servidor));
         return 1;
@@ -172,7 +131,7 @@ int Rodar(const TOpcoes& AOpcoes, const TRede& ARede, std::FILE* ASaidaArquivo)
                 return 0;
             }
             saida.Linha(QStringLiteral("%1 autorizado.").arg(quem));
-            const QString token = tokenGuardado(*conexao);
+            const QString token = BancoBot::Token(*conexao);
             if (token.isEmpty()) {
                 saida.Linha(QStringLiteral("Aviso não enviado: nenhum token guardado nos parâmetros."));
                 return 0;

@@ -5,9 +5,9 @@
 #include "uDM.h"
 #include "uFuncionariosCli.h"
 #include "uOpcoes.h"
+#include "uTerminalOperator.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QStringList>
 #include <QSysInfo>
 #include <QTimer>
@@ -65,55 +65,6 @@ BOOL WINAPI onConsoleControl(DWORD AEvent)
 }
 #endif
 
-// The console's controls as lines of text.
-class TSaidaTerminal : public IBotControleView {
-public:
-    explicit TSaidaTerminal(std::FILE* ASaida) : FSaida(ASaida) {}
-
-    void Linha(const QString& AText)
-    {
-        const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss "))
-                                 + QString(AText).replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'),
-                                                                                               QLatin1String(" | "))
-                                 + QLatin1Char('\n'))
-                                    .toUtf8();
-        std::lock_guard guard(FLock);
-        std::fwrite(line.constData(), 1, size_t(line.size()), FSaida);
-        std::fflush(FSaida);
-    }
-
-    void MostrarStatus(TStatusBot AStatus) override
-    {
-        switch (AStatus) {
-        case TStatusBot::Inicial:
-            break;
-        case TStatusBot::Ativado:
-            Linha(QStringLiteral("Status: Serviço ativado"));
-            break;
-        case TStatusBot::Desativado:
-            Linha(QStringLiteral("Status: Serviço Desativado"));
-            break;
-        case TStatusBot::FalhaAtivar:
-            Linha(QStringLiteral("Status: falha ao ativar"));
-            break;
-        case TStatusBot::FalhaParar:
-            Linha(QStringLiteral("Status: falha ao parar"));
-            break;
-        }
-    }
-    void MostrarErros(const QString& AText) override
-    {
-        Linha(QStringLiteral("Erros: ") + (AText.isEmpty() ? QStringLiteral("(vazio)") : AText));
-    }
-    void MostrarRemetente(const QString& AId) override { Linha(QStringLiteral("Remetente: ") + AId); }
-    void MostrarMensagem(const QString& AText, TMessageKind) override { Linha(QStringLiteral("Mensagem: ") + AText); }
-    void DesmarcarMenu() override {}
-
-private:
-    std::mutex FLock;
-    std::FILE* FSaida;
-};
-
 // For the end-to-end tests only (VARNEL_TEST_CLOCK_SPEED): the conversations' clock running AFator
 // times faster than the machine's from its creation, so that the idle close comes in seconds.
 class TRelogioAcelerado : public ITelegramClock {
@@ -135,7 +86,7 @@ private:
 // ("Conversa encerrada: <chat>") and each that leaves the queue to be served ("Conversa atendida
 // da fila: <chat>"), so that a test can tell both happened. Each raises the conversation's last
 // message again; the handler runs under the manager's lock, the conversation still listed.
-void RelatarConversas(TTelegramBotManager& AManager, TSaidaTerminal& ASaida)
+void RelatarConversas(TTelegramBotManager& AManager, TTerminalOperator& ASaida)
 {
     auto ultimas = std::make_shared<std::map<std::string, std::int64_t>>(); // chat -> last message
     AManager.OnMessage = [&AManager, &ASaida, ultimas, seguinte = AManager.OnMessage](
@@ -178,7 +129,8 @@ void RequestStop()
 
 int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
 {
-    TSaidaTerminal saida(ASaida);
+    // The console's controls as lines of text, each with its time.
+    TTerminalOperator saida(ASaida, TTerminalOperator::TMensagens::Rotulada, true);
     stopRequested.store(false);
 
     const std::vector<TRede> redes = LerRedes(AOpcoes.ArquivoConexao);

@@ -1,6 +1,6 @@
 #include "uDialogos.h"
 
-#include "uOperatorMessages.h"
+#include "IOperator.h"
 
 #include <QApplication>
 #include <QDesktopServices>

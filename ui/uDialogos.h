@@ -7,7 +7,7 @@
 
 class QObject;
 class QWidget;
-enum class TMessageKind; // uOperatorMessages.h
+enum class TMessageKind; // IOperator.h
 
 // Confirmacao is a message with the question icon and one OK button; Pergunta asks Yes or No.
 enum class TTipoDialogo { Mensagem, Informacao, Confirmacao, Aviso, Erro, Pergunta };

@@ -1,5 +1,6 @@
 #include "uParamentro.h"
 
+#include "uBotSql.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
 #include "uDialogos.h"
@@ -15,37 +16,6 @@
 #include <QVariant>
 
 namespace {
-
-// --- statements: SQL Server's are the program's own texts; SQLite's say the same on the embedded
-//     engine, where DV_Telegram is the main database and the retail one is attached as M5_Real.
-
-TSqlStatement filiais(TDbEngine AEngine)
-{
-    if (AEngine == TDbEngine::SqlServer)
-        return {QStringLiteral(" Select Ordem,Codigo,Nome From M5_Real..Filiais where  codigo > 0 and inativo = 0 "
-                               "order by Codigo"),
-                {}};
-    return {QStringLiteral("SELECT Ordem, Codigo, Nome FROM M5_Real.Filiais WHERE CAST(Codigo AS INTEGER) > 0 "
-                           "AND inativo = 0 ORDER BY CAST(Codigo AS INTEGER), Codigo"),
-            {}};
-}
-
-TSqlStatement tokenEFilial(TDbEngine AEngine)
-{
-    if (AEngine == TDbEngine::SqlServer)
-        return {QStringLiteral("Select Token,Ordem_Filial From DV_Telegram..DV_Telegram_Paramentros_Gerais  ;"), {}};
-    return {QStringLiteral("SELECT Token, Ordem_Filial FROM DV_Telegram_Paramentros_Gerais"), {}};
-}
-
-const QString kGravarSqlServer = QStringLiteral(
-    " IF NOT EXISTS (Select Ordem FROM   DV_Telegram..DV_Telegram_Paramentros_Gerais) Insert Into  "
-    "DV_Telegram..DV_Telegram_Paramentros_Gerais (Token,Ordem_Filial)  values (:Token,:ordemFilial)  ELSE  "
-    "UPDATE DV_Telegram..DV_Telegram_Paramentros_Gerais SET Token = :Token, Ordem_Filial = :ordemFilial");
-const QString kInserirSqlite = QStringLiteral(
-    "INSERT INTO DV_Telegram_Paramentros_Gerais (Token, Ordem_Filial) SELECT :Token, :ordemFilial "
-    "WHERE NOT EXISTS (SELECT Ordem FROM DV_Telegram_Paramentros_Gerais)");
-const QString kAtualizarSqlite =
-    QStringLiteral("UPDATE DV_Telegram_Paramentros_Gerais SET Token = :Token, Ordem_Filial = :ordemFilial");
 
 QString textOf(const QSqlQuery& AQuery, const QString& AField)
 {
@@ -122,7 +92,7 @@ TConexao& TFrmparamentros::Conexao()
 void TFrmparamentros::BuscarFiliais()
 {
     try {
-        QSqlQuery query = Conexao().Run(filiais(Conexao().Engine()));
+        QSqlQuery query = Conexao().Run(BotSql::Filiais(Conexao().Engine()));
         while (query.next())
             cbFilial->addItem(textOf(query, QStringLiteral("Nome")) + QLatin1Char('-')
                                   + textOf(query, QStringLiteral("Codigo")),
@@ -136,7 +106,7 @@ void TFrmparamentros::BuscarFiliais()
 void TFrmparamentros::BuscandoTokeneFilial()
 {
     try {
-        QSqlQuery query = Conexao().Run(tokenEFilial(Conexao().Engine()));
+        QSqlQuery query = Conexao().Run(BotSql::Parametros(Conexao().Engine()));
         if (!query.next())
             return;
         edtToken->setText(textOf(query, QStringLiteral("Token")));
@@ -174,16 +144,12 @@ void TFrmparamentros::Button1Click()
 
 void TFrmparamentros::inserindoToken(const QString& Token)
 {
-    const QList<QPair<QString, QVariant>> params{{QStringLiteral(":Token"), Token},
-                                                 {QStringLiteral(":ordemFilial"), QVariant(FOrdemFilial)}};
     try {
-        if (Conexao().Engine() == TDbEngine::SqlServer) {
-            Conexao().Run(TSqlStatement{kGravarSqlServer, params});
-        } else {
-            QSqlQuery inserted = Conexao().Run(TSqlStatement{kInserirSqlite, params});
-            if (inserted.numRowsAffected() < 1)
-                Conexao().Run(TSqlStatement{kAtualizarSqlite, params});
-        }
+        const TDbEngine engine = Conexao().Engine();
+        QSqlQuery gravada = Conexao().Run(BotSql::GravarParametros(engine, Token, FOrdemFilial));
+        if (const TSqlStatement atualizar = BotSql::AtualizarParametros(engine, Token, FOrdemFilial);
+            !atualizar.IsEmpty() && gravada.numRowsAffected() < 1)
+            Conexao().Run(atualizar);
     } catch (const std::exception& e) {
         Dialogos::Mostrar(this, QString::fromStdString(e.what()));
     }

@@ -102,7 +102,7 @@ TFrmPrincipal::TFrmPrincipal(TEstadoAplicacao& AEstado, QWidget* AParent)
     if (QScreen* s = screen())
         move(s->availableGeometry().center() - rect().center());
 
-    FControle = std::make_unique<TBotControle>(FEstado, static_cast<IBotControleView&>(*this));
+    FControle = std::make_unique<TBotControle>(FEstado, static_cast<IOperator&>(*this));
     // Text the operator types into the error box counts for the watchdog.
     connect(edtErros, &QLineEdit::textEdited, this, [this](const QString& AText) { FControle->ErrosDigitados(AText); });
 
@@ -274,7 +274,7 @@ void TFrmPrincipal::AplicarCoresStatus()
     lblStatus->adjustSize();
 }
 
-void TFrmPrincipal::MostrarStatus(TStatusBot AStatus)
+void TFrmPrincipal::ShowStatus(TStatusBot AStatus)
 {
     NaJanela([this, AStatus] {
         switch (AStatus) {
@@ -306,7 +306,7 @@ void TFrmPrincipal::MostrarStatus(TStatusBot AStatus)
     });
 }
 
-void TFrmPrincipal::MostrarErros(const QString&)
+void TFrmPrincipal::SetErrors(const QString&)
 {
     // Shows the box's latest text, not the one of this call: an update that arrives late never
     // brings back a text that the watchdog has emptied since.
@@ -316,7 +316,7 @@ void TFrmPrincipal::MostrarErros(const QString&)
     });
 }
 
-void TFrmPrincipal::MostrarRemetente(const QString& AId)
+void TFrmPrincipal::ShowSender(const QString& AId)
 {
     NaJanela([this, AId] {
         mmLog->clear();
@@ -324,7 +324,7 @@ void TFrmPrincipal::MostrarRemetente(const QString& AId)
     });
 }
 
-void TFrmPrincipal::MostrarMensagem(const QString& AText, TMessageKind AKind)
+void TFrmPrincipal::ShowMessage(const QString& AText, TMessageKind AKind)
 {
     const TTipoDialogo tipo = TipoDialogo(AKind);
     if (QThread::currentThread() == thread())
@@ -333,7 +333,7 @@ void TFrmPrincipal::MostrarMensagem(const QString& AText, TMessageKind AKind)
         Dialogos::MostrarPostado(this, AText, tipo);
 }
 
-void TFrmPrincipal::DesmarcarMenu()
+void TFrmPrincipal::UncheckMenu()
 {
     NaJanela([this] { ckMenu->setChecked(false); });
 }

@@ -23,7 +23,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
-class TFrmPrincipal : public QWidget, private IBotControleView {
+class TFrmPrincipal : public QWidget, private IOperator {
     Q_OBJECT
 
 public:
@@ -58,12 +58,12 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
-    // IBotControleView
-    void MostrarStatus(TStatusBot AStatus) override;
-    void MostrarErros(const QString& AText) override;
-    void MostrarRemetente(const QString& AId) override;
-    void MostrarMensagem(const QString& AText, TMessageKind AKind) override;
-    void DesmarcarMenu() override;
+    // IOperator, for the controller: every call lands on the window thread.
+    void ShowStatus(TStatusBot AStatus) override;
+    void SetErrors(const QString& AText) override;
+    void ShowSender(const QString& AId) override;
+    void ShowMessage(const QString& AText, TMessageKind AKind = TMessageKind::Plain) override;
+    void UncheckMenu() override;
 
     // Runs AWork on the window thread: now when already there, otherwise posted without waiting
     // (dropped if the window is gone by then).

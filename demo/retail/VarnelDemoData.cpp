@@ -12,7 +12,6 @@
 #include "uBaseDemo.h"
 #include "uConexao.h"
 #include "uDbErrors.h"
-#include "uOperatorMessages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -97,7 +96,6 @@ int main(int argc, char* argv[])
                         opcoes.Vendas, BaseDemo::kVendaCompleta, BaseDemo::kVendaSoNoCentro, BaseDemo::kFilialMatriz);
         }
         if (botDatabase) {
-            SetOperatorMessages(std::make_shared<TStderrOperatorMessages>());
             BaseDemo::PrepararBaseBot(folder, qEnvironmentVariable("VARNEL_BOT_TOKEN"));
             std::printf("%s: parameters point at branch %d\n",
                         qPrintable(QDir(folder).absoluteFilePath(QStringLiteral("DV_Telegram.sqlite"))),

@@ -1,7 +1,5 @@
 #include "BotTestSupport.h"
 
-#include "uOperatorMessages.h"
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -24,7 +22,7 @@ void RecordingConsole::SetErrors(const QString& AText)
     FErrors = AText;
 }
 
-void RecordingConsole::ShowMessage(const QString& AText)
+void RecordingConsole::ShowMessage(const QString& AText, TMessageKind)
 {
     std::lock_guard lock(FMutex);
     FMessages << AText;
@@ -123,7 +121,7 @@ BotFixture::BotFixture(int AVendas)
     Api.Always("sendMessage", FakeAnswer::Ok(R"({"message_id":1,"date":1710000000,"chat":{"id":1,"type":"private"},)"
                                              R"("text":"ok"})"));
 
-    Logica = std::make_unique<TBotLogica>(Conexao, &Bot, Console);
+    Logica = std::make_unique<TBotLogica>(Conexao, &Bot, *Console);
     Logica->SetFormatos(TFormatos(QLocale(QLocale::Portuguese, QLocale::Brazil)));
 }
 

@@ -4,7 +4,7 @@
 #include "FakeBotApi.h"
 #include "TempDir.h"
 #include "uBaseDemo.h"
-#include "uBotConsole.h"
+#include "IOperator.h"
 #include "uBotLogica.h"
 #include "uConexao.h"
 
@@ -22,11 +22,11 @@
 #include <vector>
 
 // Keeps what the bot logic reported, as the console would show it.
-class RecordingConsole : public IBotConsole {
+class RecordingConsole : public IOperator {
 public:
     void ShowSender(const QString& AId) override;
     void SetErrors(const QString& AText) override;
-    void ShowMessage(const QString& AText) override;
+    void ShowMessage(const QString& AText, TMessageKind AKind = TMessageKind::Plain) override;
 
     QString Memo() const;      // the memo's content: the last sender
     QString Errors() const;    // the error box

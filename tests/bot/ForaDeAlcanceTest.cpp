@@ -129,7 +129,7 @@ TEST_F(ForaDeAlcance, KeptWritesSurviveARestartThroughTheirJournal)
     ASSERT_TRUE(QFile::exists(journal));
 
     // The program ends here; the next one finds the journal and makes both writes, in order.
-    Logica = std::make_unique<TBotLogica>(Conexao, &Bot, Console);
+    Logica = std::make_unique<TBotLogica>(Conexao, &Bot, *Console);
     Logica->SetArquivoPendentes(journal);
     EXPECT_EQ(Logica->Pendentes(), 2u);
     EXPECT_TRUE(Logica->GravarPendentes());

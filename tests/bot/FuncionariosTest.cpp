@@ -1,6 +1,7 @@
 // The staff operations on the demo database: who is registered, authorising and revoking, and the
 // notice a person gets when authorised.
 #include "BotTestSupport.h"
+#include "uBotSql.h"
 #include "uFuncionarios.h"
 
 #include "TTelegram.Errors.h"

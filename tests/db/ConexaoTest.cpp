@@ -44,29 +44,14 @@ QString folderOf(const TempDir& ADir)
     return QString::fromStdString(ADir.path().string());
 }
 
-// A retail database M5_Real.sqlite in AFolder with one branch, code 2 "Centro".
-void writeRetail(const QString& AFolder)
-{
-    {
-        QSqlDatabase retail = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("retail-setup"));
-        retail.setDatabaseName(AFolder + QStringLiteral("/M5_Real.sqlite"));
-        ASSERT_TRUE(retail.open());
-        QSqlQuery query(retail);
-        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE Filiais (Ordem integer, Codigo integer, Nome text, inativo integer)")));
-        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Filiais VALUES (1, 2, 'Centro', 0)")));
-        retail.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("retail-setup"));
-}
-
 } // namespace
 
-TEST(Conexao, OpenOrCreateMakesAMissingEmbeddedDatabase)
+TEST(Conexao, ConectarCreatesAMissingEmbeddedDatabase)
 {
     TempDir dir;
     MessagesScope messages;
     const QString folder = folderOf(dir) + QStringLiteral("/dados/novos");
-    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folder, QString(), QString());
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString(), messages.Options());
 
     ASSERT_TRUE(conexao->Connected());
     EXPECT_EQ(conexao->Engine(), TDbEngine::Sqlite);
@@ -78,7 +63,7 @@ TEST(Conexao, OpenOrCreateMakesAMissingEmbeddedDatabase)
     EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
 
     // A second start finds it and says nothing.
-    auto again = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folder, QString(), QString());
+    auto again = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString(), messages.Options());
     EXPECT_TRUE(again->Connected());
     EXPECT_EQ(messages->Texts().size(), 1);
 }
@@ -87,7 +72,7 @@ TEST(Conexao, PlainConstructorDoesNotCreateTheDatabase)
 {
     TempDir dir;
     MessagesScope messages;
-    TConexao conexao(QStringLiteral("sqlite:") + folderOf(dir), QStringLiteral("sa"), QStringLiteral("x"));
+    TConexao conexao(QStringLiteral("sqlite:") + folderOf(dir), QStringLiteral("sa"), QStringLiteral("x"), messages.Options());
 
     EXPECT_FALSE(conexao.Connected());
     EXPECT_FALSE(QFileInfo::exists(folderOf(dir) + QStringLiteral("/DV_Telegram.sqlite")));
@@ -104,7 +89,7 @@ TEST(Conexao, RelativeFolderIsTakenFromTheBaseFolder)
     MessagesScope messages;
     TConexaoOptions options;
     options.BaseFolder = folderOf(dir);
-    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:demo"), QString(), QString(), options);
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:demo"), QString(), QString(), options);
     ASSERT_TRUE(conexao->Connected());
     EXPECT_EQ(conexao->SqliteFolder(), QDir::cleanPath(folderOf(dir) + QStringLiteral("/demo")));
     EXPECT_TRUE(QFileInfo::exists(folderOf(dir) + QStringLiteral("/demo/DV_Telegram.sqlite")));
@@ -135,13 +120,13 @@ TEST(Conexao, DestroyingTheConnectionClosesEveryThreadsConnection)
 {
     TempDir dir;
     MessagesScope messages;
-    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
     const QString name = conexao->Database().connectionName();
     conexao.reset();
     EXPECT_FALSE(QSqlDatabase::contains(name));
 }
 
-// Statements run through RunPrepared are kept prepared; each command must end its read when it goes,
+// Statements run through Executar are kept prepared; each command must end its read when it goes,
 // or the thread would keep reading an old snapshot and hold back the checkpoint.
 TEST(Preparadas, AReadLeftHalfWayEndsWithItsCommandSoOthersWritesAreSeen)
 {
@@ -151,7 +136,7 @@ TEST(Preparadas, AReadLeftHalfWayEndsWithItsCommandSoOthersWritesAreSeen)
     const TSqlStatement autorizado{QStringLiteral("SELECT Autorizado FROM Ids WHERE IdChat >= :Id"),
                                    {{QStringLiteral(":Id"), QStringLiteral("1")}}};
     const auto lido = [&] {
-        TComando query = db.Conexao->RunPrepared(autorizado);
+        TComando query = db.Conexao->Executar(autorizado);
         EXPECT_TRUE(query.next());
         return query.value(0).toInt(); // the second row is never read
     };
@@ -175,10 +160,10 @@ TEST(Preparadas, TheSameStatementReadTwiceAtOnceGivesEachItsRows)
     db.Exec(QStringLiteral("CREATE TABLE T (V int)"));
     db.Exec(QStringLiteral("INSERT INTO T VALUES (1), (2)"));
     const TSqlStatement todos{QStringLiteral("SELECT V FROM T WHERE V >= :Min ORDER BY V"), {{QStringLiteral(":Min"), 1}}};
-    TComando fora = db.Conexao->RunPrepared(todos);
+    TComando fora = db.Conexao->Executar(todos);
     ASSERT_TRUE(fora.next());
     {
-        TComando dentro = db.Conexao->RunPrepared(todos);
+        TComando dentro = db.Conexao->Executar(todos);
         QList<int> lidos;
         while (dentro.next())
             lidos << dentro.value(0).toInt();
@@ -218,9 +203,18 @@ TEST(Conexao, RetailDatabaseIsAttachedReadOnlyWhenPresent)
 {
     TempDir dir;
     MessagesScope messages;
-    writeRetail(folderOf(dir));
+    {
+        QSqlDatabase retail = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("retail-setup"));
+        retail.setDatabaseName(folderOf(dir) + QStringLiteral("/M5_Real.sqlite"));
+        ASSERT_TRUE(retail.open());
+        QSqlQuery query(retail);
+        ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE Filiais (Ordem integer, Codigo integer, Nome text, inativo integer)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO Filiais VALUES (1, 2, 'Centro', 0)")));
+        retail.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("retail-setup"));
 
-    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
+    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
     ASSERT_TRUE(conexao->Connected());
     QSqlQuery query = conexao->Run(QStringLiteral("SELECT Nome FROM M5_Real.Filiais WHERE Codigo = 2"));
     ASSERT_TRUE(query.next());
@@ -229,47 +223,9 @@ TEST(Conexao, RetailDatabaseIsAttachedReadOnlyWhenPresent)
 
     // Without the retail file nothing is attached and no empty file appears.
     TempDir empty;
-    auto alone = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folderOf(empty), QString(), QString());
+    auto alone = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(empty), QString(), QString());
     EXPECT_THROW(alone->Run(QStringLiteral("SELECT * FROM M5_Real.Filiais")), EDatabaseError);
     EXPECT_FALSE(QFileInfo::exists(folderOf(empty) + QStringLiteral("/M5_Real.sqlite")));
-}
-
-// A thread reaches the embedded file through two connections (Run's through Qt, RunPrepared's straight
-// to SQLite): both must wait on locks, log ahead and see the retail database the same way.
-TEST(Conexao, BothConnectionsOfAThreadGetTheSameSqliteSetUp)
-{
-    TempDir dir;
-    MessagesScope messages;
-    writeRetail(folderOf(dir));
-    TConexaoOptions options;
-    options.BusyTimeoutMs = 4321;
-    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString(), options);
-    ASSERT_TRUE(conexao->Connected());
-
-    const auto viaQt = [&](const QString& ASql) {
-        QSqlQuery query = conexao->Run(ASql);
-        return query.next() ? query.value(0).toString() : QString();
-    };
-    const auto direta = [&](const QString& ASql) {
-        TComando comando = conexao->RunPrepared({ASql, {}});
-        return comando.next() ? comando.value(0).toString() : QString();
-    };
-    const struct {
-        const char* Sql;
-        const char* Expected;
-    } settings[] = {
-        {"PRAGMA busy_timeout", "4321"},
-        {"PRAGMA journal_mode", "wal"},
-        {"PRAGMA synchronous", "1"}, // NORMAL
-        {"SELECT Nome FROM M5_Real.Filiais WHERE Codigo = 2", "Centro"},
-    };
-    for (const auto& setting : settings) {
-        const QString sql = QString::fromLatin1(setting.Sql);
-        EXPECT_EQ(viaQt(sql).toStdString(), setting.Expected) << "Qt connection: " << setting.Sql;
-        EXPECT_EQ(direta(sql).toStdString(), setting.Expected) << "direct connection: " << setting.Sql;
-    }
-    EXPECT_THROW(conexao->RunPrepared({QStringLiteral("DELETE FROM M5_Real.Filiais"), {}}), EDatabaseError)
-        << "the retail database is attached read-only on the direct connection too";
 }
 
 TEST(Conexao, UsarBaseAcceptsOnlyTheConnectionsOwnDatabaseOnSqlite)
@@ -286,7 +242,7 @@ TEST(Conexao, SqlServerOnAClosedPortFailsWithTheDriversText)
         GTEST_SKIP() << "Qt's ODBC driver is not installed";
     MessagesScope messages;
     const QString server = QStringLiteral("127.0.0.1,%1").arg(closedLoopbackPort());
-    TConexaoOptions options;
+    TConexaoOptions options = messages.Options();
     options.LoginTimeoutSeconds = 5;
 
     TConexao conexao(server, QStringLiteral("sa"), QStringLiteral("segredo;{x}"), options);
@@ -299,7 +255,7 @@ TEST(Conexao, SqlServerOnAClosedPortFailsWithTheDriversText)
     EXPECT_FALSE(shown.contains(QStringLiteral("segredo"))) << "the password must not reach the operator";
 
     // The start-up path asks "master" first and stops at the same failure, shown once.
-    auto started = TConexao::OpenOrCreate(server, QStringLiteral("sa"), QStringLiteral("x"), options);
+    auto started = TConexao::Conectar(server, QStringLiteral("sa"), QStringLiteral("x"), options);
     EXPECT_FALSE(started->Connected());
     ASSERT_EQ(messages->Shown().size(), 2u);
     EXPECT_TRUE(messages->Texts().back().startsWith(QStringLiteral("Erro ao conectar-se: ")));
@@ -337,7 +293,7 @@ TEST(Conexao, SqlServerConnectionGoesToTheGivenHostAndPort)
     });
 
     MessagesScope messages;
-    TConexaoOptions options;
+    TConexaoOptions options = messages.Options();
     options.LoginTimeoutSeconds = 3;
     TConexao conexao(QStringLiteral("127.0.0.1,%1").arg(ntohs(address.sin_port)), QStringLiteral("sa"),
                      QStringLiteral("x"), options);

@@ -25,19 +25,17 @@ QStringList RecordingMessages::Texts() const
     return texts;
 }
 
-MessagesScope::MessagesScope() : FMessages(std::make_shared<RecordingMessages>())
-{
-    SetOperatorMessages(FMessages);
-}
+MessagesScope::MessagesScope() : FMessages(std::make_shared<RecordingMessages>()) {}
 
-MessagesScope::~MessagesScope()
+TConexaoOptions MessagesScope::Options(TConexaoOptions AOptions) const
 {
-    SetOperatorMessages(nullptr);
+    AOptions.Operador = FMessages.get();
+    return AOptions;
 }
 
 SqliteDb::SqliteDb()
 {
-    Conexao = TConexao::OpenOrCreate(Server(), QString(), QString());
+    Conexao = TConexao::Conectar(Server(), QString(), QString(), Messages.Options());
 }
 
 QString SqliteDb::Server() const

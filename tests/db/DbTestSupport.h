@@ -1,9 +1,9 @@
 #pragma once
-// Helpers of the database tests: a recording operator-message target, an embedded database in a
-// temporary folder, and small catalogue readers.
+// Helpers of the database tests: a recording operator, an embedded database in a temporary folder,
+// and small catalogue readers.
+#include "IOperator.h"
 #include "TempDir.h"
 #include "uConexao.h"
-#include "uOperatorMessages.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,10 +13,12 @@
 #include <utility>
 #include <vector>
 
-// Installs itself as the layer's message target for its lifetime and keeps what was shown.
-class RecordingMessages : public IOperatorMessages, public std::enable_shared_from_this<RecordingMessages> {
+// Keeps the message boxes shown to it.
+class RecordingMessages : public IOperator {
 public:
     void ShowMessage(const QString& AText, TMessageKind AKind) override;
+    void SetErrors(const QString&) override {}
+    void ShowSender(const QString&) override {}
     std::vector<std::pair<TMessageKind, QString>> Shown() const;
     QStringList Texts() const;
 
@@ -25,10 +27,12 @@ private:
     std::vector<std::pair<TMessageKind, QString>> FShown;
 };
 
+// A recording operator and the connection settings that report to it.
 class MessagesScope {
 public:
     MessagesScope();
-    ~MessagesScope();
+    // AOptions with this operator.
+    TConexaoOptions Options(TConexaoOptions AOptions = {}) const;
     RecordingMessages& operator*() const { return *FMessages; }
     RecordingMessages* operator->() const { return FMessages.get(); }
 

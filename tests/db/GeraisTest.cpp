@@ -47,12 +47,13 @@ TEST(Gerais, FailedCreationEndsWithTheSilentAbort)
     QFile file(blocked);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    auto conexao = std::make_shared<TConexao>(TConexao::NoConnect{}, QStringLiteral("sqlite:") + blocked, QString(), QString());
+    auto conexao = std::make_shared<TConexao>(TConexao::NoConnect{}, QStringLiteral("sqlite:") + blocked, QString(), QString(),
+                                              messages.Options());
     TGerais gerais(conexao);
     EXPECT_THROW(gerais.Cria_Banco(true, QString(), conexao->Servidor(), QStringLiteral("DV_Telegram")), EDatabaseAbort);
     EXPECT_EQ(messages->Texts(), QStringList{QStringLiteral("Erro ao criar ou base DV_Telegram existente!")});
 
-    auto started = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + blocked, QString(), QString());
+    auto started = TConexao::Conectar(QStringLiteral("sqlite:") + blocked, QString(), QString(), messages.Options());
     EXPECT_FALSE(started->Connected());
 }
 

@@ -26,21 +26,20 @@ using namespace std::chrono_literals;
 
 // Records the message boxes. Showing "Serviço ativado" takes a moment, as writing to a slow terminal
 // may: the restarted bot's first poll has failed by then.
-class SlowView : public IBotControleView {
+class SlowView : public IOperator {
 public:
-    void MostrarStatus(TStatusBot AStatus) override
+    void ShowStatus(TStatusBot AStatus) override
     {
         if (AStatus == TStatusBot::Ativado)
             std::this_thread::sleep_for(20ms);
     }
-    void MostrarErros(const QString&) override {}
-    void MostrarRemetente(const QString&) override {}
-    void MostrarMensagem(const QString& AText, TMessageKind) override
+    void SetErrors(const QString&) override {}
+    void ShowSender(const QString&) override {}
+    void ShowMessage(const QString& AText, TMessageKind) override
     {
         std::lock_guard guard(FLock);
         FMensagens.append(AText);
     }
-    void DesmarcarMenu() override {}
     QStringList Mensagens() const
     {
         std::lock_guard guard(FLock);

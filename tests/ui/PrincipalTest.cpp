@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 #include "uBaseDemo.h"
 #include "uBotLogica.h"
+#include "uConexao.h"
 #include "uDialogos.h"
 #include "uEstadoAplicacao.h"
 #include "uParamentro.h"
@@ -82,11 +83,12 @@ TEST_F(Console, DatabaseMessagesKeepTheirKind)
 {
     Abrir();
     FGravador.Limpar();
-    OperatorMessages()->ShowError(QStringLiteral("falhou"));
-    std::thread([] {
-        OperatorMessages()->ShowInformation(QStringLiteral("existe"));
-        OperatorMessages()->ShowConfirmation(QStringLiteral("criada"));
-        OperatorMessages()->ShowMessage(QStringLiteral("simples"));
+    IOperator& operador = *FConsole->Controle().Conexao()->Options().Operador;
+    operador.ShowError(QStringLiteral("falhou"));
+    std::thread([&operador] {
+        operador.ShowInformation(QStringLiteral("existe"));
+        operador.ShowConfirmation(QStringLiteral("criada"));
+        operador.ShowMessage(QStringLiteral("simples"));
     }).join();
     ASSERT_TRUE(WaitFor([&] { return FGravador.Dialogos().size() == 4; }, 2000));
     const auto d = FGravador.Dialogos();
