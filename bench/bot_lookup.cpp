@@ -64,7 +64,7 @@ struct Setup {
     explicit Setup(int ALogRows)
     {
         Demo& demo = Demo::Get();
-        Conexao = TConexao::Conectar(QStringLiteral("sqlite:") + demo.Folder.path(), QString(), QString());
+        Conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + demo.Folder.path(), QString(), QString());
         Conexao->Run(QStringLiteral("DELETE FROM DV_Telegram_IDS"));
         Conexao->Run(QStringLiteral("DELETE FROM DV_Telegram_Solicitacao"));
         Conexao->Run({QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome, Autorizado) VALUES (:Id, 'Bench', 1)"),

@@ -18,7 +18,7 @@ struct UpToDate {
 
     UpToDate()
     {
-        Conexao = TConexao::Conectar(Server, QString(), QString());
+        Conexao = TConexao::OpenOrCreate(Server, QString(), QString());
         TGerenciadorTabela(Conexao).CriarTabelas(QStringLiteral("DV_Telegram"));
         for (int i = 0; i < 2000; ++i)
             Conexao->Run({QStringLiteral("INSERT INTO DV_Telegram_Solicitacao (Sequencia, IdChat, Resultado) "
@@ -41,7 +41,7 @@ void BM_ConectarECriarTabelas(benchmark::State& state)
 {
     UpToDate db;
     for (auto _ : state) {
-        auto conexao = TConexao::Conectar(db.Server, QString(), QString());
+        auto conexao = TConexao::OpenOrCreate(db.Server, QString(), QString());
         TGerenciadorTabela(conexao).CriarTabelas(QStringLiteral("DV_Telegram"));
     }
 }

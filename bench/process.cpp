@@ -81,7 +81,7 @@ struct Demo {
         BaseDemo::Gerar(data + QStringLiteral("/M5_Real.sqlite"), opcoes);
         BaseDemo::PrepararBaseBot(data, QString::fromLatin1(kToken));
         {
-            auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + data, QString(), QString());
+            auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + data, QString(), QString());
             for (int s = 0; s < kStaff; ++s)
                 conexao->Run({QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome, Autorizado) VALUES (:Id, 'Equipe', 1)"),
                               {{QStringLiteral(":Id"), QString::number(staffload::kFirstStaffId + s)}}});
@@ -99,7 +99,7 @@ struct Demo {
     void ForgetOffset() const
     {
         try {
-            auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + Folder.filePath(QStringLiteral("data")),
+            auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + Folder.filePath(QStringLiteral("data")),
                                               QString(), QString());
             conexao->Run(QStringLiteral("DELETE FROM DV_Telegram_Estado"));
         } catch (const std::exception&) {

@@ -58,7 +58,7 @@ struct Demo {
         Opcoes.Vendas = kVendas;
         BaseDemo::Gerar(Folder.filePath(QStringLiteral("M5_Real.sqlite")), Opcoes);
         BaseDemo::PrepararBaseBot(Folder.path());
-        auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + Folder.path(), QString(), QString());
+        auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + Folder.path(), QString(), QString());
         for (int s = 0; s < kStaff; ++s)
             conexao->Run({QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome, Autorizado) VALUES (:Id, :Nome, 1)"),
                           {{QStringLiteral(":Id"), QString::number(staffload::kFirstStaffId + s)},
@@ -91,7 +91,7 @@ struct Bot {
 
     explicit Bot(int APollingInterval, int ALongPoll = 0)
     {
-        Conexao = TConexao::Conectar(QStringLiteral("sqlite:") + Demo::Get().Folder.path(), QString(), QString());
+        Conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + Demo::Get().Folder.path(), QString(), QString());
         Conexao->Run(QStringLiteral("DELETE FROM DV_Telegram_Solicitacao"));
         Facade.SetHttpCore(std::make_shared<TcuHttpClientSysNet>());
         Facade.SetUrlAPI(Api.UrlAPI());

@@ -18,7 +18,7 @@ std::shared_ptr<TConexao> Conectar(const TAcesso& AAcesso)
     if (!AAcesso.PastaDados.isEmpty())
         options.DataFolder = AAcesso.PastaDados;
     options.Operador = AAcesso.Operador;
-    return TConexao::Conectar(AAcesso.Servidor, AAcesso.Usuario, AAcesso.Senha, options);
+    return TConexao::OpenOrCreate(AAcesso.Servidor, AAcesso.Usuario, AAcesso.Senha, options);
 }
 
 void PrepararTabelas(const std::shared_ptr<TConexao>& AConexao)

@@ -317,7 +317,7 @@ bool TBotLogica::VerificandoIdExistente(std::int64_t ID)
     if (!soPassageiraSobe(
             [&] {
                 auto& conexao = Conexao();
-                existe = conexao.Executar(BotSql::IdExistente(conexao.Engine(), QString::number(ID))).next();
+                existe = conexao.RunPrepared(BotSql::IdExistente(conexao.Engine(), QString::number(ID))).next();
             },
             [this](const std::exception& e) { FOperador.ShowMessage(textOf(e)); }))
         throw EDatabaseAbort();
@@ -331,7 +331,7 @@ bool TBotLogica::VerificandoseAutorizacaoexiste(std::int64_t ID)
     if (!soPassageiraSobe(
             [&] {
                 auto& conexao = Conexao();
-                TComando query = conexao.Executar(BotSql::Autorizacao(conexao.Engine(), QString::number(ID)));
+                TComando query = conexao.RunPrepared(BotSql::Autorizacao(conexao.Engine(), QString::number(ID)));
                 if (query.next()) {
                     const QVariant value = query.value(QStringLiteral("Autorizado"));
                     autorizado = !value.isNull() && value.toBool();
@@ -348,7 +348,7 @@ void TBotLogica::recebendoId(std::int64_t Id, const QString& Nome)
     soPassageiraSobe(
         [&] {
             auto& conexao = Conexao();
-            conexao.Executar(BotSql::InserirId(conexao.Engine(), QString::number(Id), Nome));
+            conexao.RunPrepared(BotSql::InserirId(conexao.Engine(), QString::number(Id), Nome));
         },
         [this](const std::exception& e) { FOperador.ShowMessage(textOf(e)); });
 }
@@ -386,12 +386,12 @@ void TBotLogica::Registrar(TEscritaLog AEscrita)
             [&] {
                 auto& conexao = Conexao();
                 if (AEscrita.Abertura)
-                    conexao.Executar(BotSql::AbrirSolicitacao(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia));
+                    conexao.RunPrepared(BotSql::AbrirSolicitacao(conexao.Engine(), AEscrita.Id, *AEscrita.Sequencia));
                 else if (AEscrita.Sequencia)
-                    conexao.Executar(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id,
+                    conexao.RunPrepared(BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id,
                                                                    *AEscrita.Sequencia, AEscrita.Resultado));
                 else
-                    conexao.Executar(
+                    conexao.RunPrepared(
                         BotSql::ResponderSolicitacoes(conexao.Engine(), AEscrita.Id, AEscrita.Resultado));
             },
             [this](const std::exception& e) { FOperador.ShowMessage(textOf(e)); });
@@ -477,7 +477,7 @@ std::optional<TVendaLida> TBotLogica::LerVenda(qint32 ASequencia, const QString&
     auto& conexao = Conexao();
     QString filialTexto;
     {
-        TComando parametros = conexao.Executar(BotSql::FilialParametros(conexao.Engine()));
+        TComando parametros = conexao.RunPrepared(BotSql::FilialParametros(conexao.Engine()));
         if (parametros.next())
             filialTexto = parametros.value(QStringLiteral("Ordem_Filial")).toString().trimmed();
     }
@@ -489,7 +489,7 @@ std::optional<TVendaLida> TBotLogica::LerVenda(qint32 ASequencia, const QString&
 
     // Only the first row counts when the sale has several payment-form rows; the command goes
     // before the next statement, as a connection serves one open result at a time on SQL Server.
-    TComando venda = conexao.Executar(BotSql::Venda(conexao.Engine(), AFilial, ASequencia));
+    TComando venda = conexao.RunPrepared(BotSql::Venda(conexao.Engine(), AFilial, ASequencia));
     if (!venda.next())
         return std::nullopt;
     return TVendaLida{.RealizadaEm = venda.value(QStringLiteral("Pedido_Realizado_Em")),
@@ -534,7 +534,7 @@ void TBotLogica::Buscandosequencia(qint32 Sequencia, const QString& UsuarioId)
             auto& conexao = Conexao();
             std::vector<TRecebimento> recebimentos;
             {
-                TComando pagamentos = conexao.Executar(BotSql::Recebimentos(conexao.Engine(), filial, Sequencia));
+                TComando pagamentos = conexao.RunPrepared(BotSql::Recebimentos(conexao.Engine(), filial, Sequencia));
                 while (pagamentos.next())
                     recebimentos.push_back({.Descricao = pagamentos.value(QStringLiteral("Descricao")).toString(),
                                             .Valor = pagamentos.value(QStringLiteral("Recebido")).toDouble()});

@@ -170,7 +170,7 @@ TUpdateDispatch::TUpdateDispatch(const QString& AFolder)
     opcoes.Vendas = 30;
     BaseDemo::Gerar(AFolder + QStringLiteral("/M5_Real.sqlite"), opcoes);
     BaseDemo::PrepararBaseBot(AFolder);
-    FConexao = TConexao::Conectar(QStringLiteral("sqlite:") + AFolder, QString(), QString());
+    FConexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + AFolder, QString(), QString());
     const auto registrar = [&](std::int64_t AId, bool AAutorizado) {
         FConexao->Run({QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome, Autorizado) VALUES (:Id, 'Ana', :A)"),
                        {{QStringLiteral(":Id"), QString::number(AId)}, {QStringLiteral(":A"), AAutorizado ? 1 : 0}}});

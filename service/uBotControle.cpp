@@ -397,8 +397,8 @@ void TBotControle::GuardarOffset(std::int64_t AOffset)
     if (!FConexao || FLogica->Pendentes() > 0)
         return;
     try {
-        if (FConexao->Executar(BotSql::GravarOffset(FConexao->Engine(), AOffset)).numRowsAffected() == 0)
-            FConexao->Executar(BotSql::InserirOffset(FConexao->Engine(), AOffset));
+        if (FConexao->RunPrepared(BotSql::GravarOffset(FConexao->Engine(), AOffset)).numRowsAffected() == 0)
+            FConexao->RunPrepared(BotSql::InserirOffset(FConexao->Engine(), AOffset));
     } catch (const EDatabaseError&) {
         // The next update stores a later one; the Bot API confirms the offset anyway.
     }

@@ -34,7 +34,7 @@ int usage()
 // The chat demo's people in DV_Telegram_IDS as the demo starts from; other rows are left alone.
 void prepararPessoasDemo(const QString& APasta)
 {
-    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + QDir(APasta).absolutePath(), QString(), QString());
+    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + QDir(APasta).absolutePath(), QString(), QString());
     if (!conexao->Connected())
         throw EDatabaseError(QStringLiteral("Não foi possível abrir o banco do bot em ") + APasta);
     for (const demo::TPessoaDemo& pessoa : demo::PessoasDemo()) {

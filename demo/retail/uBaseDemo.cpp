@@ -555,7 +555,7 @@ void Gerar(const QString& AArquivo, const TOpcoes& AOpcoes)
 
 void PrepararBaseBot(const QString& APasta, const QString& ATokenBot)
 {
-    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + QDir(APasta).absolutePath(), QString(), QString());
+    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + QDir(APasta).absolutePath(), QString(), QString());
     if (!conexao->Connected())
         throw EDatabaseError(QStringLiteral("Não foi possível abrir o banco do bot em ") + APasta);
     TGerenciadorTabela(conexao).CriarTabelas(QStringLiteral("DV_Telegram"));

@@ -111,7 +111,7 @@ BotFixture::BotFixture(int AVendas)
     opcoes.Vendas = AVendas;
     BaseDemo::Gerar(folder + QStringLiteral("/M5_Real.sqlite"), opcoes);
     BaseDemo::PrepararBaseBot(folder);
-    Conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString());
+    Conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folder, QString(), QString());
     EXPECT_TRUE(Conexao->Connected());
 
     Http->SetStallTimeout(5s);

@@ -51,7 +51,7 @@ TEST(Conexao, ConectarCreatesAMissingEmbeddedDatabase)
     TempDir dir;
     MessagesScope messages;
     const QString folder = folderOf(dir) + QStringLiteral("/dados/novos");
-    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString(), messages.Options());
+    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folder, QString(), QString(), messages.Options());
 
     ASSERT_TRUE(conexao->Connected());
     EXPECT_EQ(conexao->Engine(), TDbEngine::Sqlite);
@@ -63,7 +63,7 @@ TEST(Conexao, ConectarCreatesAMissingEmbeddedDatabase)
     EXPECT_EQ(query.value(0).toString(), QStringLiteral("wal"));
 
     // A second start finds it and says nothing.
-    auto again = TConexao::Conectar(QStringLiteral("sqlite:") + folder, QString(), QString(), messages.Options());
+    auto again = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folder, QString(), QString(), messages.Options());
     EXPECT_TRUE(again->Connected());
     EXPECT_EQ(messages->Texts().size(), 1);
 }
@@ -89,7 +89,7 @@ TEST(Conexao, RelativeFolderIsTakenFromTheBaseFolder)
     MessagesScope messages;
     TConexaoOptions options;
     options.BaseFolder = folderOf(dir);
-    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:demo"), QString(), QString(), options);
+    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:demo"), QString(), QString(), options);
     ASSERT_TRUE(conexao->Connected());
     EXPECT_EQ(conexao->SqliteFolder(), QDir::cleanPath(folderOf(dir) + QStringLiteral("/demo")));
     EXPECT_TRUE(QFileInfo::exists(folderOf(dir) + QStringLiteral("/demo/DV_Telegram.sqlite")));
@@ -120,7 +120,7 @@ TEST(Conexao, DestroyingTheConnectionClosesEveryThreadsConnection)
 {
     TempDir dir;
     MessagesScope messages;
-    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
+    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
     const QString name = conexao->Database().connectionName();
     conexao.reset();
     EXPECT_FALSE(QSqlDatabase::contains(name));
@@ -136,7 +136,7 @@ TEST(Preparadas, AReadLeftHalfWayEndsWithItsCommandSoOthersWritesAreSeen)
     const TSqlStatement autorizado{QStringLiteral("SELECT Autorizado FROM Ids WHERE IdChat >= :Id"),
                                    {{QStringLiteral(":Id"), QStringLiteral("1")}}};
     const auto lido = [&] {
-        TComando query = db.Conexao->Executar(autorizado);
+        TComando query = db.Conexao->RunPrepared(autorizado);
         EXPECT_TRUE(query.next());
         return query.value(0).toInt(); // the second row is never read
     };
@@ -160,10 +160,10 @@ TEST(Preparadas, TheSameStatementReadTwiceAtOnceGivesEachItsRows)
     db.Exec(QStringLiteral("CREATE TABLE T (V int)"));
     db.Exec(QStringLiteral("INSERT INTO T VALUES (1), (2)"));
     const TSqlStatement todos{QStringLiteral("SELECT V FROM T WHERE V >= :Min ORDER BY V"), {{QStringLiteral(":Min"), 1}}};
-    TComando fora = db.Conexao->Executar(todos);
+    TComando fora = db.Conexao->RunPrepared(todos);
     ASSERT_TRUE(fora.next());
     {
-        TComando dentro = db.Conexao->Executar(todos);
+        TComando dentro = db.Conexao->RunPrepared(todos);
         QList<int> lidos;
         while (dentro.next())
             lidos << dentro.value(0).toInt();
@@ -214,7 +214,7 @@ TEST(Conexao, RetailDatabaseIsAttachedReadOnlyWhenPresent)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("retail-setup"));
 
-    auto conexao = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
+    auto conexao = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folderOf(dir), QString(), QString());
     ASSERT_TRUE(conexao->Connected());
     QSqlQuery query = conexao->Run(QStringLiteral("SELECT Nome FROM M5_Real.Filiais WHERE Codigo = 2"));
     ASSERT_TRUE(query.next());
@@ -223,7 +223,7 @@ TEST(Conexao, RetailDatabaseIsAttachedReadOnlyWhenPresent)
 
     // Without the retail file nothing is attached and no empty file appears.
     TempDir empty;
-    auto alone = TConexao::Conectar(QStringLiteral("sqlite:") + folderOf(empty), QString(), QString());
+    auto alone = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + folderOf(empty), QString(), QString());
     EXPECT_THROW(alone->Run(QStringLiteral("SELECT * FROM M5_Real.Filiais")), EDatabaseError);
     EXPECT_FALSE(QFileInfo::exists(folderOf(empty) + QStringLiteral("/M5_Real.sqlite")));
 }
@@ -255,7 +255,7 @@ TEST(Conexao, SqlServerOnAClosedPortFailsWithTheDriversText)
     EXPECT_FALSE(shown.contains(QStringLiteral("segredo"))) << "the password must not reach the operator";
 
     // The start-up path asks "master" first and stops at the same failure, shown once.
-    auto started = TConexao::Conectar(server, QStringLiteral("sa"), QStringLiteral("x"), options);
+    auto started = TConexao::OpenOrCreate(server, QStringLiteral("sa"), QStringLiteral("x"), options);
     EXPECT_FALSE(started->Connected());
     ASSERT_EQ(messages->Shown().size(), 2u);
     EXPECT_TRUE(messages->Texts().back().startsWith(QStringLiteral("Erro ao conectar-se: ")));

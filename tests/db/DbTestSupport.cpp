@@ -35,7 +35,7 @@ TConexaoOptions MessagesScope::Options(TConexaoOptions AOptions) const
 
 SqliteDb::SqliteDb()
 {
-    Conexao = TConexao::Conectar(Server(), QString(), QString(), Messages.Options());
+    Conexao = TConexao::OpenOrCreate(Server(), QString(), QString(), Messages.Options());
 }
 
 QString SqliteDb::Server() const

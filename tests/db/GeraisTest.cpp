@@ -53,7 +53,7 @@ TEST(Gerais, FailedCreationEndsWithTheSilentAbort)
     EXPECT_THROW(gerais.Cria_Banco(true, QString(), conexao->Servidor(), QStringLiteral("DV_Telegram")), EDatabaseAbort);
     EXPECT_EQ(messages->Texts(), QStringList{QStringLiteral("Erro ao criar ou base DV_Telegram existente!")});
 
-    auto started = TConexao::Conectar(QStringLiteral("sqlite:") + blocked, QString(), QString(), messages.Options());
+    auto started = TConexao::OpenOrCreate(QStringLiteral("sqlite:") + blocked, QString(), QString(), messages.Options());
     EXPECT_FALSE(started->Connected());
 }
 

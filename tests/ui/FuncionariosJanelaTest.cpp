@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         App();
-        FConexao = TConexao::Conectar(FDemo.Servidor(), QString(), QString());
+        FConexao = TConexao::OpenOrCreate(FDemo.Servidor(), QString(), QString());
         ASSERT_TRUE(FConexao->Connected());
     }
 
