@@ -2,6 +2,7 @@
 // against the fake Bot API. An automatic reply is a courtesy: whatever happens to it, the staff
 // member's message is still handled and answered.
 #include "FakeBotApi.h"
+#include "FakeUpdates.h"
 #include "ServiceHarness.h"
 #include "uBaseDemo.h"
 #include "TestHelpers.h"

@@ -7,6 +7,7 @@
 // it, exactly once. The watchdog runs every 5 s here instead of 30 s (VARNEL_TEST_WATCHDOG_MS) and
 // writes a line at each tick, so recovery is counted in ticks, not seconds.
 #include "FakeBotApi.h"
+#include "FakeUpdates.h"
 #include "ServiceHarness.h"
 #include "uBaseDemo.h"
 #include "TestHelpers.h"

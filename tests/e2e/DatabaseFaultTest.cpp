@@ -5,6 +5,7 @@
 // The service must say clearly what is wrong, work again once the lock is gone, and lose no row of
 // the request log.
 #include "FakeBotApi.h"
+#include "FakeUpdates.h"
 #include "ServiceHarness.h"
 #include "SuiteDemoTexts.h"
 #include "TestHelpers.h"

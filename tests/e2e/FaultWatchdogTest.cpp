@@ -3,6 +3,7 @@
 // in the error box so that the next tick tries again; once the Bot API is back, one tick brings the
 // bot back. A stop while the Bot API keeps a request hanging: over in seconds, nothing to restart.
 #include "FakeBotApi.h"
+#include "FakeUpdates.h"
 #include "ServiceHarness.h"
 
 #include "uBotControle.h"

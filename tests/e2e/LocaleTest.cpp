@@ -3,6 +3,7 @@
 // the Brazilian formats the texts are written for; a real system locale is followed; --locale
 // overrides both.
 #include "FakeBotApi.h"
+#include "FakeUpdates.h"
 #include "ServiceHarness.h"
 #include "uBaseDemo.h"
 

@@ -2,6 +2,7 @@
 // writes, is registered and told to wait; `--staff authorise ID` run beside the running service
 // authorises them and sends the notice; their next number is answered with the sale.
 #include "FakeBotApi.h"
+#include "FakeUpdates.h"
 #include "ServiceHarness.h"
 #include "SuiteDemoTexts.h"
 
