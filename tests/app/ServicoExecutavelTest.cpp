@@ -1,6 +1,8 @@
 // VarnelTelegramService, the service without windows: what it links, and a sale answered with
 // long polling, as the systemd unit runs it.
 #include "AppTestSupport.h"
+#include "DemoFolder.h"
+#include "FakeUpdates.h"
 #include "uBaseDemo.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
 QString Servico()
 {
@@ -41,7 +43,7 @@ protected:
     }
 
     FakeBotApi FApi;
-    Updates FUpdates{FApi};
+    FakeUpdates FUpdates{FApi};
     QProcess FProcesso;
     QString FSaida;
 };
@@ -61,16 +63,16 @@ TEST_F(ServiceExecutable, NeedsNoGuiLibrary)
 
 TEST_F(ServiceExecutable, AnswersASaleWithLongPollingAndStopsAtOnce)
 {
-    PastaDemo demo(QString::fromStdString(kToken));
+    DemoFolder demo;
     demo.Sql("INSERT INTO DV_Telegram_IDS (IdChat, Nome, Autorizado) VALUES (?, 'Bia', 1)", {"424242"});
     FProcesso.setProcessChannelMode(QProcess::MergedChannels);
-    FProcesso.start(Servico(), {"--connection-file", demo.ArquivoConexao(), "--api-url",
+    FProcesso.start(Servico(), {"--connection-file", QString::fromStdString(demo.ConnectionFile()), "--api-url",
                                 QString::fromStdString(FApi.BaseUrl()), "--long-poll", "25"});
     ASSERT_TRUE(FProcesso.waitForStarted(5000));
     ASSERT_TRUE(WaitFor([&] { return Saida().contains(QStringLiteral("Status: Serviço ativado")); }))
         << Saida().toStdString();
 
-    FUpdates.Adicionar(UpdateTexto(1, 424242, "Bia", 10, "1001"), 1);
+    FUpdates.AddText(424242, "Bia", "1001");
     ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
     const auto polls = FApi.RequestsFor("getUpdates");
     ASSERT_FALSE(polls.empty());

@@ -3,7 +3,7 @@
 // member's message is still handled and answered.
 #include "FakeBotApi.h"
 #include "FakeUpdates.h"
-#include "ServiceHarness.h"
+#include "ServiceFixture.h"
 #include "uBaseDemo.h"
 #include "TestHelpers.h"
 
@@ -38,16 +38,7 @@ std::size_t Replies(const FakeBotApi& AApi, std::int64_t AChat, const std::strin
     return count;
 }
 
-class AutomaticReply : public ::testing::Test {
-protected:
-    struct App {
-        App() { e2e::EnsureApp(); }
-    } FApp;
-    e2e::DemoFolder FDemo;
-    FakeBotApi FApi;
-    FakeUpdates FUpdates{FApi};
-    e2e::ServiceHarness FService{FDemo, FApi.BaseUrl()};
-};
+class AutomaticReply : public harness::ServiceFixture<> {};
 
 // Against a Bot API that refuses broken Markdown as the real one does, a staff member whose first
 // name has an underscore gets the automatic reply to a link, and the link and then their sale
@@ -72,8 +63,7 @@ TEST_F(AutomaticReply, NameWithAnUnderscoreGetsTheReplyAndTheNumberAnswered)
     for (const FakeRequest& r : FApi.RequestsFor("sendMessage"))
         EXPECT_EQ(r.AnsweredStatus, 200) << r.Field("text");
     EXPECT_EQ(FService.CountLines("Erros: Erro:"), 0u) << FService.Output();
-    // The request log is closed just after the answer is sent.
-    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s)) << FDemo.OpenRequests();
+    EXPECT_TRUE(FDemo.WaitUntilAllAnswered()) << FDemo.OpenRequests();
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
@@ -99,9 +89,8 @@ TEST_F(AutomaticReply, RefusedReplyIsShownAndTheMessagesAreStillAnswered)
     EXPECT_EQ(Replies(FApi, bruno, "percebi que você me mandou um link!", 403), 1u);
     EXPECT_EQ(Replies(FApi, bruno, kDigite), 1u);
     EXPECT_GE(FService.CountLines("Erros: Erro:"), 1u) << FService.Output();
-    EXPECT_EQ(FService.Output().find(e2e::kToken), std::string::npos) << FService.Output();
-    // The request log is closed just after the answer is sent.
-    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s)) << FDemo.OpenRequests();
+    EXPECT_EQ(FService.Output().find(harness::kToken), std::string::npos) << FService.Output();
+    EXPECT_TRUE(FDemo.WaitUntilAllAnswered()) << FDemo.OpenRequests();
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 

@@ -6,7 +6,7 @@
 // the request log.
 #include "FakeBotApi.h"
 #include "FakeUpdates.h"
-#include "ServiceHarness.h"
+#include "ServiceFixture.h"
 #include "SuiteDemoTexts.h"
 #include "TestHelpers.h"
 
@@ -82,9 +82,9 @@ private:
     bool FHeld = false;
 };
 
-const e2e::texts::Venda& Venda(int ASequencia)
+const harness::texts::Venda& Venda(int ASequencia)
 {
-    return *std::find_if(e2e::texts::kVendas.begin(), e2e::texts::kVendas.end(),
+    return *std::find_if(harness::texts::kVendas.begin(), harness::texts::kVendas.end(),
                          [&](const auto& AVenda) { return AVenda.Sequencia == ASequencia; });
 }
 
@@ -97,7 +97,7 @@ std::size_t RepliesTo(const FakeBotApi& AApi, std::int64_t AChat, const std::str
     return count;
 }
 
-std::string Describe(const std::vector<e2e::LoggedRequest>& ARows)
+std::string Describe(const std::vector<harness::LoggedRequest>& ARows)
 {
     std::string text;
     for (const auto& row : ARows)
@@ -109,15 +109,9 @@ std::string Describe(const std::vector<e2e::LoggedRequest>& ARows)
 constexpr std::int64_t kAna = 6101;
 constexpr std::int64_t kBruno = 6102;
 
-class DatabaseFault : public ::testing::Test {
+class DatabaseFault : public harness::ServiceFixture<> {
 protected:
-    struct App {
-        App() { e2e::EnsureApp(); }
-    } FApp;
-    e2e::DemoFolder FDemo;
-    FakeBotApi FApi;
-    FakeUpdates FUpdates{FApi};
-    e2e::ServiceHarness FService{FDemo, FApi.BaseUrl(), {}, e2e::texts::kLocalePtBr};
+    DatabaseFault() : ServiceFixture({}, harness::texts::kLocalePtBr) {}
 
     void SetUp() override
     {
@@ -142,7 +136,7 @@ TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
 {
     ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaEmAberto, 15s));
     // Its answer is stored just after the reply goes: the lock comes after that.
-    ASSERT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 5s)) << FService.Output();
+    ASSERT_TRUE(FDemo.WaitUntilAllAnswered(5s)) << FService.Output();
     const std::size_t faultLine = FService.LineCount();
 
     // Another program starts a write transaction on DV_Telegram and keeps it for 25 s: the bot can
@@ -161,19 +155,10 @@ TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
     // Back to normal: the next request is answered at once, and every request asked meanwhile has
     // its row, closed with its own answer.
     ASSERT_TRUE(AskAndGet(kBruno, BaseDemo::kVendaPagaAMais, 30s));
-    EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, e2e::texts::kNaoEncontrada) == 1; }, 30s));
-    std::vector<e2e::LoggedRequest> rows;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            // Judged on the rows read, not on a second query: the last answer may be stored
-            // between the two.
-            rows = FDemo.RequestLog();
-            return rows.size() == 4
-                   && std::all_of(rows.begin(), rows.end(), [](const auto& ARow) { return ARow.Answered; });
-        },
-        15s))
-        << Describe(rows) << FService.Output();
-    const auto row = [&](int ASequencia, std::int64_t AStaff) -> const e2e::LoggedRequest* {
+    EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, harness::texts::kNaoEncontrada) == 1; }, 30s));
+    const auto rows = FDemo.WaitForAnsweredRequests(4, 15s);
+    EXPECT_TRUE(rows.size() == 4 && harness::AllAnswered(rows)) << Describe(rows) << FService.Output();
+    const auto row = [&](int ASequencia, std::int64_t AStaff) -> const harness::LoggedRequest* {
         for (const auto& r : rows)
             if (r.Sequencia == ASequencia && r.IdChat == std::to_string(AStaff))
                 return &r;
@@ -182,7 +167,7 @@ TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
     for (const auto& [sequencia, staff, resultado] :
          {std::tuple{BaseDemo::kVendaEmAberto, kAna, Venda(BaseDemo::kVendaEmAberto).Resultado},
           std::tuple{BaseDemo::kVendaCompleta, kAna, Venda(BaseDemo::kVendaCompleta).Resultado},
-          std::tuple{999999, kBruno, e2e::texts::kNaoEncontrada},
+          std::tuple{999999, kBruno, harness::texts::kNaoEncontrada},
           std::tuple{BaseDemo::kVendaPagaAMais, kBruno, Venda(BaseDemo::kVendaPagaAMais).Resultado}}) {
         const auto* r = row(sequencia, staff);
         ASSERT_NE(r, nullptr) << "request " << sequencia << " lost\n" << Describe(rows);
@@ -231,7 +216,7 @@ TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswers
         EXPECT_TRUE(FService.WaitForLine("Mensagem: database is locked", 20s, faultLine)) << FService.Output();
         // What needs no sale still works.
         FUpdates.AddText(kBruno, "Bruno", "oi");
-        EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, e2e::texts::kDigite) == 1; }, 15s))
+        EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, harness::texts::kDigite) == 1; }, 15s))
             << FService.Output();
         std::this_thread::sleep_until(taken + 20s);
         ASSERT_TRUE(FService.Running()) << FService.Output();
@@ -244,9 +229,9 @@ TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswers
     std::cout << "[ report   ] kept message answered "
               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released).count()
               << " ms after the lock ended" << std::endl;
-    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s));
-    const auto rows = FDemo.RequestLog();
+    const auto rows = FDemo.WaitForAnsweredRequests(2, 10s);
     ASSERT_EQ(rows.size(), 2u) << Describe(rows);
+    EXPECT_TRUE(harness::AllAnswered(rows)) << Describe(rows);
     EXPECT_EQ(rows[0].Resultado, Venda(BaseDemo::kVendaEmAberto).Resultado);
     EXPECT_EQ(rows[1].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
     EXPECT_EQ(FService.CountLines("Erros:", faultLine), 0u) << FService.Output();
@@ -274,14 +259,8 @@ TEST_F(DatabaseFault, RowsKeptWhileLockedSurviveAKillAndAreWrittenAtTheNextStart
     EXPECT_TRUE(FDemo.RequestLog().empty());
     FService.Start();
     ASSERT_TRUE(FService.WaitUntilActive()) << FService.Output();
-    std::vector<e2e::LoggedRequest> rows;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            rows = FDemo.RequestLog();
-            return rows.size() == 1 && rows[0].Answered;
-        },
-        15s))
-        << Describe(rows) << FService.Output();
+    const auto rows = FDemo.WaitForAnsweredRequests(1, 15s);
+    ASSERT_TRUE(rows.size() == 1 && rows[0].Answered) << Describe(rows) << FService.Output();
     EXPECT_EQ(rows[0].Sequencia, BaseDemo::kVendaCompleta);
     EXPECT_EQ(rows[0].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
     EXPECT_FALSE(std::filesystem::exists(journal));

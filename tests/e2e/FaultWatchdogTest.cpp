@@ -4,6 +4,7 @@
 // bot back. A stop while the Bot API keeps a request hanging: over in seconds, nothing to restart.
 #include "FakeBotApi.h"
 #include "FakeUpdates.h"
+#include "AppTestSupport.h"
 #include "ServiceHarness.h"
 
 #include "uBotControle.h"
@@ -54,7 +55,7 @@ private:
 };
 
 // The console's state on a demo folder, talking to the fake Bot API.
-TEstadoAplicacao EstadoDa(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi)
+TEstadoAplicacao EstadoDa(const harness::DemoFolder& ADemo, const FakeBotApi& AApi)
 {
     TEstadoAplicacao estado;
     estado.Servidor = QStringLiteral("sqlite:") + QString::fromStdString(ADemo.Path());
@@ -65,8 +66,8 @@ TEstadoAplicacao EstadoDa(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi)
 
 TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
 {
-    e2e::EnsureApp();
-    e2e::DemoFolder demo;
+    harness::App();
+    harness::DemoFolder demo;
     demo.RegisterAuthorised(5201, "Dora");
     FakeBotApi api;
     FakeUpdates updates(api);
@@ -99,8 +100,8 @@ TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
 
 TEST(Stop, BreaksOffARequestTheBotApiKeepsHanging)
 {
-    e2e::EnsureApp();
-    e2e::DemoFolder demo;
+    harness::App();
+    harness::DemoFolder demo;
     FakeBotApi api;
     api.Always("getUpdates", FakeAnswer::Hang());
 
@@ -130,8 +131,8 @@ TEST(Stop, BreaksOffARequestTheBotApiKeepsHanging)
 
 TEST(Stop, BreaksOffAFloodControlWaitAtOnceInTheConsoleAndTheService)
 {
-    e2e::EnsureApp();
-    e2e::DemoFolder demo;
+    harness::App();
+    harness::DemoFolder demo;
     demo.RegisterAuthorised(5301, "Eva");
     FakeBotApi api;
     FakeUpdates updates(api);
@@ -157,7 +158,7 @@ TEST(Stop, BreaksOffAFloodControlWaitAtOnceInTheConsoleAndTheService)
 
     // The service on SIGTERM, the same way.
     api.ClearRequests();
-    e2e::ServiceHarness service(demo, api.BaseUrl());
+    harness::ServiceHarness service(demo, api.BaseUrl());
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
     updates.AddText(5301, "Eva", "1003");

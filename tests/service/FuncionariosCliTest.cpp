@@ -1,6 +1,7 @@
 // --staff list | authorise ID | revoke ID, as the service runs them, on the demo database and a
 // fake Bot API.
 #include "AppTestSupport.h"
+#include "DemoFolder.h"
 #include "uOpcoes.h"
 #include "uServico.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
 struct Resultado {
     int Codigo = -1;
@@ -21,9 +22,9 @@ struct Resultado {
 };
 
 // Runs the command line as the program would (options read, then the service) and keeps its output.
-Resultado Rodar(const PastaDemo& ADemo, const std::string& AApiUrl, QStringList AArgs)
+Resultado Rodar(const DemoFolder& ADemo, const std::string& AApiUrl, QStringList AArgs)
 {
-    AArgs = QStringList{"--service", "--connection-file", ADemo.ArquivoConexao(), "--api-url",
+    AArgs = QStringList{"--service", "--connection-file", QString::fromStdString(ADemo.ConnectionFile()), "--api-url",
                         QString::fromStdString(AApiUrl)}
             + AArgs;
     const TResultadoOpcoes lidas = LerOpcoes(AArgs);
@@ -63,7 +64,7 @@ protected:
 
     Gravador FGravador;
     FakeBotApi FApi;
-    PastaDemo FDemo{QString::fromStdString(kToken)};
+    DemoFolder FDemo;
 };
 
 TEST_F(StaffCli, Cases)

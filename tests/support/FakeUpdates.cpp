@@ -51,6 +51,12 @@ std::size_t FakeUpdates::Unconfirmed() const
     return FPending.Tamanho();
 }
 
+std::vector<std::int64_t> FakeUpdates::Offsets() const
+{
+    std::lock_guard lock(FLock);
+    return FOffsets;
+}
+
 int FakeUpdates::Deliveries(std::int64_t AUpdateId) const
 {
     std::lock_guard lock(FLock);
@@ -67,13 +73,15 @@ std::optional<FakeAnswer> FakeUpdates::Answer(const FakeRequest& ARequest)
         return text.empty() ? ADefault : std::stoll(text);
     };
 
+    const std::int64_t offset = number("offset", 0);
     std::lock_guard lock(FLock);
+    FOffsets.push_back(offset);
     if (FFailure) {
         const FakeAnswer failure = *FFailure;
         FFailure.reset();
         return failure;
     }
-    FPending.Confirmar(number("offset", 0));
+    FPending.Confirmar(offset);
     std::string result = "[";
     for (const auto& [id, json] : FPending.Lote(number("limit", 100))) {
         if (result.size() > 1)

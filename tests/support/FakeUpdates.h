@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class FakeUpdates {
 public:
@@ -29,6 +30,8 @@ public:
     void FailOnce(int AErrorCode, const std::string& ADescription);
     // Updates given out but not yet confirmed by a later offset, plus those never given out.
     std::size_t Unconfirmed() const;
+    // The offset of every getUpdates so far, in order (0 when it had none).
+    std::vector<std::int64_t> Offsets() const;
     // How many times the update was given out by getUpdates.
     int Deliveries(std::int64_t AUpdateId) const;
     // The answer to a getUpdates request; none for other methods.
@@ -40,5 +43,6 @@ private:
     std::int64_t FNextMessage = 1;
     demo::TFilaUpdates<std::string> FPending; // JSON text of each update
     std::map<std::int64_t, int> FDeliveries;
+    std::vector<std::int64_t> FOffsets;
     std::optional<FakeAnswer> FFailure;
 };

@@ -1,5 +1,6 @@
 // The network choice window.
 #include "AppTestSupport.h"
+#include "TempDir.h"
 #include "UEscolhaRede.h"
 #include "uDialogos.h"
 #include "uEstadoAplicacao.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
 class NetworkChoice : public ::testing::Test {
 protected:

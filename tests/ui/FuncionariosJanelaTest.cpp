@@ -1,5 +1,7 @@
 // The staff window and the console's waiting line, offscreen, on the demo database.
 #include "AppTestSupport.h"
+#include "DemoFolder.h"
+#include "FakeUpdates.h"
 #include "uConexao.h"
 #include "uDialogos.h"
 #include "uEstadoAplicacao.h"
@@ -17,7 +19,7 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
 class Janela : public ::testing::Test {
 protected:
@@ -68,7 +70,7 @@ protected:
     void TearDown() override { delete FJanela.data(); }
 
     Gravador FGravador;
-    PastaDemo FDemo{QString::fromStdString(kToken)};
+    DemoFolder FDemo;
     std::shared_ptr<TConexao> FConexao;
     QPointer<TFrmFuncionarios> FJanela;
     QStringList FAvisados;
@@ -157,8 +159,8 @@ protected:
     {
         App();
         FEstado.Servidor = FDemo.Servidor();
-        FEstado.ArquivoConexao = FDemo.ArquivoConexao();
-        FEstado.PastaDados = FDemo.Pasta();
+        FEstado.ArquivoConexao = QString::fromStdString(FDemo.ConnectionFile());
+        FEstado.PastaDados = QString::fromStdString(FDemo.Path());
         FEstado.UrlAPI = FApi.UrlAPI();
         FConsole = std::make_unique<TFrmPrincipal>(FEstado);
         FConsole->show();
@@ -185,8 +187,8 @@ protected:
 
     Gravador FGravador;
     FakeBotApi FApi;
-    Updates FUpdates{FApi};
-    PastaDemo FDemo{QString::fromStdString(kToken)};
+    FakeUpdates FUpdates{FApi};
+    DemoFolder FDemo;
     TEstadoAplicacao FEstado;
     std::unique_ptr<TFrmPrincipal> FConsole;
 };

@@ -1,5 +1,7 @@
 // The bot console and the parameters window, on the demo database and a fake Bot API.
 #include "AppTestSupport.h"
+#include "DemoFolder.h"
+#include "FakeUpdates.h"
 #include "uBaseDemo.h"
 #include "uBotLogica.h"
 #include "uDialogos.h"
@@ -25,7 +27,7 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
 class Console : public ::testing::Test {
 protected:
@@ -35,10 +37,10 @@ protected:
     // that it connects.
     void Abrir(const QString& AToken = QString::fromStdString(kToken), bool APrepararBot = true)
     {
-        FDemo = std::make_unique<PastaDemo>(AToken, APrepararBot);
+        FDemo = std::make_unique<DemoFolder>(AToken.toStdString(), APrepararBot);
         FEstado.Servidor = FDemo->Servidor();
-        FEstado.ArquivoConexao = FDemo->ArquivoConexao();
-        FEstado.PastaDados = FDemo->Pasta();
+        FEstado.ArquivoConexao = QString::fromStdString(FDemo->ConnectionFile());
+        FEstado.PastaDados = QString::fromStdString(FDemo->Path());
         FEstado.UrlAPI = FApi.UrlAPI();
         FConsole = std::make_unique<TFrmPrincipal>(FEstado);
         FConsole->show();
@@ -70,9 +72,9 @@ protected:
 
     Gravador FGravador;
     FakeBotApi FApi;
-    Updates FUpdates{FApi};
+    FakeUpdates FUpdates{FApi};
     TEstadoAplicacao FEstado;
-    std::unique_ptr<PastaDemo> FDemo;
+    std::unique_ptr<DemoFolder> FDemo;
     std::unique_ptr<TFrmPrincipal> FConsole;
 };
 
@@ -147,21 +149,19 @@ TEST_F(Console, ActivateAndStop)
 TEST_F(Console, SendersReachTheMemoFromThePollingThread)
 {
     Abrir();
-    FUpdates.Adicionar(UpdateTexto(1, 7001, "Ana", 1, "1001"), 1);
+    FUpdates.AddText(7001, "Ana", "1001");
     W<QPushButton>("btnAtivar")->click();
     ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "cadastrado").empty(); }));
     EXPECT_TRUE(WaitFor([&] { return W<QPlainTextEdit>("mmLog")->toPlainText() == "7001"; }));
-    // The registration is stored just after the reply goes out.
-    EXPECT_TRUE(WaitFor([&] {
-        return FDemo->Valor("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {"7001"}).toString() == "Ana";
-    }));
+    ASSERT_TRUE(FDemo->WaitForRegistration(7001));
+    EXPECT_EQ(FDemo->Valor("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {"7001"}).toString(), "Ana");
     EXPECT_TRUE(Erros().isEmpty());
 }
 
 TEST_F(Console, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
 {
     Abrir();
-    FUpdates.FalharUmaVez(401, "Unauthorized");
+    FUpdates.FailOnce(401, "Unauthorized");
     W<QPushButton>("btnAtivar")->click();
     ASSERT_TRUE(WaitFor([&] { return Erros().startsWith("Erro:"); })) << Erros().toStdString();
     EXPECT_TRUE(Erros().contains("Unauthorized")) << Erros().toStdString();
@@ -242,7 +242,7 @@ TEST_F(Console, StoppingWhileHandlersPostToTheWindowNeverHangs)
     Abrir();
     // Unknown senders: each message is registered and answered, and shows in the memo.
     for (int i = 1; i <= 60; ++i)
-        FUpdates.Adicionar(UpdateTexto(i, 8000 + i, "N", i, "oi"), i);
+        FUpdates.AddText(8000 + i, "N", "oi");
     for (int round = 0; round < 6; ++round) {
         W<QPushButton>("btnAtivar")->click();
         WaitFor([] { return false; }, 150 + 100 * (round % 3));
@@ -268,9 +268,9 @@ TEST_F(Console, ClosingStopsTheBotAndEndsTheProgram)
 
 TEST_F(Console, AConnectionThatStaysClosedOpensTheConnectionFileAndEnds)
 {
-    FDemo = std::make_unique<PastaDemo>();
+    FDemo = std::make_unique<DemoFolder>("");
     FEstado.Servidor = QStringLiteral("sqlite:/proc/varnel-nao-existe");
-    FEstado.ArquivoConexao = FDemo->ArquivoConexao();
+    FEstado.ArquivoConexao = QString::fromStdString(FDemo->ConnectionFile());
     FConsole = std::make_unique<TFrmPrincipal>(FEstado);
     FConsole->show();
     EXPECT_EQ(FGravador.Abertos(), QStringList{FEstado.ArquivoConexao});
