@@ -21,7 +21,7 @@ QString Servico()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../app/VarnelTelegramService");
 }
 
-class ServiceExecutable : public ::testing::Test {
+class ServicoExecutavelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -49,7 +49,7 @@ protected:
 };
 
 // Every library it needs, direct or not: Qt Core and Qt SQL, no Qt GUI or Widgets.
-TEST_F(ServiceExecutable, NeedsNoGuiLibrary)
+TEST_F(ServicoExecutavelTest, NeedsNoGuiLibrary)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {Servico()});
@@ -61,7 +61,7 @@ TEST_F(ServiceExecutable, NeedsNoGuiLibrary)
         EXPECT_FALSE(libraries.contains(QLatin1String(gui))) << gui << "\n" << libraries.toStdString();
 }
 
-TEST_F(ServiceExecutable, AnswersASaleWithLongPollingAndStopsAtOnce)
+TEST_F(ServicoExecutavelTest, AnswersASaleWithLongPollingAndStopsAtOnce)
 {
     DemoFolder demo;
     demo.Sql("INSERT INTO DV_Telegram_IDS (IdChat, Nome, Autorizado) VALUES (?, 'Bia', 1)", {"424242"});
@@ -94,7 +94,7 @@ TEST_F(ServiceExecutable, AnswersASaleWithLongPollingAndStopsAtOnce)
     EXPECT_FALSE(Saida().contains(QString::fromStdString(kToken)));
 }
 
-TEST_F(ServiceExecutable, RefusesABadLongPollWithTheUsage)
+TEST_F(ServicoExecutavelTest, RefusesABadLongPollWithTheUsage)
 {
     for (const QString& value : {QStringLiteral("-1"), QStringLiteral("601"), QStringLiteral("x")}) {
         FProcesso.start(Servico(), {"--long-poll", value});

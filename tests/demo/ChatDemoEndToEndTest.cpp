@@ -54,7 +54,7 @@ bool WaitFor(const std::function<bool()>& ACondicao)
                                 [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 }
 
-class ChatDemo : public ::testing::Test {
+class ChatDemoEndToEndTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { harness::App(); }
 
@@ -86,7 +86,7 @@ protected:
     demo::TDemoBotApi Api{harness::kToken};
 };
 
-TEST_F(ChatDemo, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
+TEST_F(ChatDemoEndToEndTest, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
 {
     QProcess programa;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
@@ -153,7 +153,7 @@ TEST_F(ChatDemo, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
     }
 }
 
-TEST_F(ChatDemo, TheServiceAnswersTheWindowToo)
+TEST_F(ChatDemoEndToEndTest, TheServiceAnswersTheWindowToo)
 {
     harness::ServiceHarness servico(Pasta, Api.BaseUrl(), {}, kLocalePtBr);
     servico.Start();

@@ -38,12 +38,12 @@ std::size_t Replies(const FakeBotApi& AApi, std::int64_t AChat, const std::strin
     return count;
 }
 
-class AutomaticReply : public harness::ServiceFixture<> {};
+class AutomaticReplyTest : public harness::ServiceFixture<> {};
 
 // Against a Bot API that refuses broken Markdown as the real one does, a staff member whose first
 // name has an underscore gets the automatic reply to a link, and the link and then their sale
 // number are answered by the bot.
-TEST_F(AutomaticReply, NameWithAnUnderscoreGetsTheReplyAndTheNumberAnswered)
+TEST_F(AutomaticReplyTest, NameWithAnUnderscoreGetsTheReplyAndTheNumberAnswered)
 {
     const std::int64_t ana = 5201;
     FDemo.RegisterAuthorised(ana, "Ana_Paula");
@@ -69,7 +69,7 @@ TEST_F(AutomaticReply, NameWithAnUnderscoreGetsTheReplyAndTheNumberAnswered)
 
 // The Bot API refuses the automatic reply itself: the operator sees the failure, and the message
 // and the next one are answered all the same, at once, not after the watchdog's restart.
-TEST_F(AutomaticReply, RefusedReplyIsShownAndTheMessagesAreStillAnswered)
+TEST_F(AutomaticReplyTest, RefusedReplyIsShownAndTheMessagesAreStillAnswered)
 {
     const std::int64_t bruno = 5202;
     FDemo.RegisterAuthorised(bruno, "Bruno");

@@ -132,9 +132,9 @@ const FaultCase kCases[] = {
      [](FakeBotApi& api) { api.SetFault(FakeAnswer::TooManyRequests(3), "sendMessage"); }, ClearFault, 6s, ""},
 };
 
-class BotApiFault : public harness::ServiceFixture<::testing::TestWithParam<FaultCase>> {
+class BotApiFaultTest : public harness::ServiceFixture<::testing::TestWithParam<FaultCase>> {
 protected:
-    BotApiFault() : ServiceFixture({}, kWatchdogEvery5s) {}
+    BotApiFaultTest() : ServiceFixture({}, kWatchdogEvery5s) {}
 
     void Send(const Sent& AMessage) { FUpdates.AddText(AMessage.From.Id, AMessage.From.Name, AMessage.Text); }
     bool Answered(const std::vector<Sent>& AMessages) const
@@ -146,7 +146,7 @@ protected:
     }
 };
 
-TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
+TEST_P(BotApiFaultTest, ServiceRecoversAndAnswersEveryMessageOfTheFault)
 {
     const FaultCase& fault = GetParam();
     for (const Staff& s : {kAna, kBruno, kCarla})
@@ -210,12 +210,12 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, BotApiFault, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Faults, BotApiFaultTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& AInfo) { return AInfo.param.Name; });
 
 // SIGTERM while the Bot API keeps a request hanging: the service does not wait for the client's
 // 30 s limit, and the broken-off request is not reported as a failure.
-TEST(BotApiHang, ServiceStopsWithinSecondsWhileARequestHangs)
+TEST(BotApiFaultHangTest, ServiceStopsWithinSecondsWhileARequestHangs)
 {
     harness::App();
     harness::DemoFolder demo;
@@ -237,7 +237,7 @@ TEST(BotApiHang, ServiceStopsWithinSecondsWhileARequestHangs)
 
 // Staff whose names arrive broken (bytes that are not UTF-8, half a surrogate pair) are handled like
 // anyone else: the whole reply is not refused for one name.
-TEST(BrokenNames, AreReadAsReplacementCharactersAndTheirMessagesAnswered)
+TEST(BotApiFaultBrokenNamesTest, AreReadAsReplacementCharactersAndTheirMessagesAnswered)
 {
     harness::App();
     harness::DemoFolder demo;

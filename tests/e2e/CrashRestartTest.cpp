@@ -130,7 +130,7 @@ void ConferirTudoRespondido(const harness::DemoFolder& ADemo, const FakeBotApi& 
     EXPECT_EQ(ADemo.OpenRequests(), 0);
 }
 
-TEST(CrashRestart, KillNineInTheMiddleOfABatchThenRestart)
+TEST(CrashRestartTest, KillNineInTheMiddleOfABatchThenRestart)
 {
     harness::DemoFolder demo;
     FakeBotApi api;
@@ -181,7 +181,7 @@ TEST(CrashRestart, KillNineInTheMiddleOfABatchThenRestart)
     EXPECT_EQ(service.Stop(), 0) << service.Output();
 }
 
-TEST(CrashRestart, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothingTwice)
+TEST(CrashRestartTest, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothingTwice)
 {
     harness::DemoFolder demo;
     FakeBotApi api;
@@ -212,7 +212,7 @@ TEST(CrashRestart, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothing
 // A staff member asks for two sales in a row and the service is killed while the second one is
 // being answered (its request opened, the reply on its way). After the restart the second message
 // comes again; every request must end with the answer of its own sale, the one left open included.
-TEST(CrashRestart, KillWhileASaleIsAnsweredLeavesNoRequestWithAnotherSalesAnswer)
+TEST(CrashRestartTest, KillWhileASaleIsAnsweredLeavesNoRequestWithAnotherSalesAnswer)
 {
     harness::DemoFolder demo;
     FakeBotApi api;

@@ -109,9 +109,9 @@ std::string Describe(const std::vector<harness::LoggedRequest>& ARows)
 constexpr std::int64_t kAna = 6101;
 constexpr std::int64_t kBruno = 6102;
 
-class DatabaseFault : public harness::ServiceFixture<> {
+class DatabaseFaultTest : public harness::ServiceFixture<> {
 protected:
-    DatabaseFault() : ServiceFixture({}, harness::texts::kLocalePtBr) {}
+    DatabaseFaultTest() : ServiceFixture({}, harness::texts::kLocalePtBr) {}
 
     void SetUp() override
     {
@@ -132,7 +132,7 @@ protected:
     }
 };
 
-TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
+TEST_F(DatabaseFaultTest, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
 {
     ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaEmAberto, 15s));
     // Its answer is stored just after the reply goes: the lock comes after that.
@@ -179,7 +179,7 @@ TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
-TEST_F(DatabaseFault, RowsKeptWhileLockedAreWrittenWhenTheServiceStops)
+TEST_F(DatabaseFaultTest, RowsKeptWhileLockedAreWrittenWhenTheServiceStops)
 {
     {
         ForeignLock lock(FDemo.BotDatabase());
@@ -202,7 +202,7 @@ TEST_F(DatabaseFault, RowsKeptWhileLockedAreWrittenWhenTheServiceStops)
 
 // The retail product holds an exclusive lock on its database: sales cannot be read for a while.
 // The message asked meanwhile is kept and answered once the lock is gone, exactly once.
-TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswersItOnce)
+TEST_F(DatabaseFaultTest, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswersItOnce)
 {
     ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaEmAberto, 15s));
     const std::size_t faultLine = FService.LineCount();
@@ -243,7 +243,7 @@ TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswers
 
 // Request-log rows refused while the bot database was locked are journalled: a kill -9 before the
 // lock ends loses none of them, and the next start writes them, with the time they happened.
-TEST_F(DatabaseFault, RowsKeptWhileLockedSurviveAKillAndAreWrittenAtTheNextStart)
+TEST_F(DatabaseFaultTest, RowsKeptWhileLockedSurviveAKillAndAreWrittenAtTheNextStart)
 {
     const std::string journal = FDemo.BotDatabase() + ".pendentes.json";
     {

@@ -64,7 +64,7 @@ TEstadoAplicacao EstadoDa(const harness::DemoFolder& ADemo, const FakeBotApi& AA
     return estado;
 }
 
-TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
+TEST(FaultWatchdogTest, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
 {
     harness::App();
     harness::DemoFolder demo;
@@ -98,7 +98,7 @@ TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
     controle.Parar();
 }
 
-TEST(Stop, BreaksOffARequestTheBotApiKeepsHanging)
+TEST(FaultWatchdogStopTest, BreaksOffARequestTheBotApiKeepsHanging)
 {
     harness::App();
     harness::DemoFolder demo;
@@ -129,7 +129,7 @@ TEST(Stop, BreaksOffARequestTheBotApiKeepsHanging)
     controle.Parar();
 }
 
-TEST(Stop, BreaksOffAFloodControlWaitAtOnceInTheConsoleAndTheService)
+TEST(FaultWatchdogStopTest, BreaksOffAFloodControlWaitAtOnceInTheConsoleAndTheService)
 {
     harness::App();
     harness::DemoFolder demo;

@@ -51,12 +51,12 @@ const LocaleCase kCases[] = {
     {"OptionOverEnUs", With(kNoLocale, "LANG=en_US.UTF-8"), {"--locale", "pt_BR"}, true},
 };
 
-class ServiceLocale : public harness::ServiceFixture<::testing::TestWithParam<LocaleCase>> {
+class LocaleTest : public harness::ServiceFixture<::testing::TestWithParam<LocaleCase>> {
 protected:
-    ServiceLocale() : ServiceFixture(GetParam().Args, GetParam().Env) {}
+    LocaleTest() : ServiceFixture(GetParam().Args, GetParam().Env) {}
 };
 
-TEST_P(ServiceLocale, AnswerIsWrittenInTheChosenFormats)
+TEST_P(LocaleTest, AnswerIsWrittenInTheChosenFormats)
 {
     const LocaleCase& c = GetParam();
     const std::int64_t ana = 5301;
@@ -85,7 +85,7 @@ TEST_P(ServiceLocale, AnswerIsWrittenInTheChosenFormats)
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, ServiceLocale, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Environments, LocaleTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LocaleCase>& AInfo) { return AInfo.param.Name; });
 
 } // namespace

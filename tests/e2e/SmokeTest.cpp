@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(EndToEnd, ServiceStartsStopsAndRestartsOnTheDemo)
+TEST(SmokeTest, ServiceStartsStopsAndRestartsOnTheDemo)
 {
     ASSERT_TRUE(std::filesystem::exists(VARNEL_PROGRAM));
     harness::DemoFolder demo;

@@ -31,7 +31,7 @@ std::vector<FakeRequest> EnviadasPara(const FakeBotApi& AApi, std::int64_t AChat
     return found;
 }
 
-TEST(EndToEnd, ANewPersonIsAuthorisedFromTheTerminalWhileTheServiceRuns)
+TEST(StaffCliTest, ANewPersonIsAuthorisedFromTheTerminalWhileTheServiceRuns)
 {
     harness::DemoFolder demo;
     FakeBotApi api;

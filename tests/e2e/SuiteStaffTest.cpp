@@ -260,7 +260,7 @@ void ConferirConsole(const harness::ServiceHarness& AService, const std::vector<
     EXPECT_EQ(AService.CountLines("Mensagem: "), 0u) << AService.Output();
 }
 
-TEST(EndToEndSuite, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
+TEST(SuiteStaffTest, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
 {
     if (!BotApiEmulator::Installed())
         GTEST_SKIP() << "the Bot API emulator is not installed (scripts/test.sh installs it)";
@@ -322,7 +322,7 @@ TEST(EndToEndSuite, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
 // its last message again, and so does taking a waiting one out of the queue. Over a run where
 // conversations close and the queue moves while staff keep writing, no message is answered twice
 // and none is left out. The service's test clock runs 60 times faster: 2 minutes take 2 s.
-TEST(EndToEndSuite, IdleConversationsCloseAndTheQueueMovesWithoutRepeats)
+TEST(SuiteStaffTest, IdleConversationsCloseAndTheQueueMovesWithoutRepeats)
 {
     if (!BotApiEmulator::Installed())
         GTEST_SKIP() << "the Bot API emulator is not installed (scripts/test.sh installs it)";

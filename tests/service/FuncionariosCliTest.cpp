@@ -42,7 +42,7 @@ Resultado Rodar(const DemoFolder& ADemo, const std::string& AApiUrl, QStringList
     return r;
 }
 
-class StaffCli : public ::testing::Test {
+class FuncionariosCliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -67,7 +67,7 @@ protected:
     DemoFolder FDemo;
 };
 
-TEST_F(StaffCli, Cases)
+TEST_F(FuncionariosCliTest, Cases)
 {
     struct Caso {
         const char* Nome;
@@ -113,7 +113,7 @@ TEST_F(StaffCli, Cases)
     }
 }
 
-TEST_F(StaffCli, ListPutsTheWaitingFirst)
+TEST_F(FuncionariosCliTest, ListPutsTheWaitingFirst)
 {
     const Resultado r = Rodar(FDemo, FApi.BaseUrl(), {"--staff", "list"});
     ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
@@ -124,7 +124,7 @@ TEST_F(StaffCli, ListPutsTheWaitingFirst)
     EXPECT_TRUE(linhas[3].startsWith("Autorizado\t101\tAna"));
 }
 
-TEST_F(StaffCli, AFailedNoticeIsReportedAndTheAuthorisationStays)
+TEST_F(FuncionariosCliTest, AFailedNoticeIsReportedAndTheAuthorisationStays)
 {
     FApi.Always("sendMessage", FakeAnswer::Error(403, "Forbidden: bot was blocked by the user"));
     Resultado r = Rodar(FDemo, FApi.BaseUrl(), {"--staff", "authorise", "102"});
@@ -143,7 +143,7 @@ TEST_F(StaffCli, AFailedNoticeIsReportedAndTheAuthorisationStays)
     EXPECT_EQ(Autorizado("103"), true);
 }
 
-TEST_F(StaffCli, WithoutAStoredTokenTheAuthorisationIsMadeAndSaysNothingWasSent)
+TEST_F(FuncionariosCliTest, WithoutAStoredTokenTheAuthorisationIsMadeAndSaysNothingWasSent)
 {
     FDemo.Sql(QStringLiteral("UPDATE DV_Telegram_Paramentros_Gerais SET Token = NULL"));
     const Resultado r = Rodar(FDemo, FApi.BaseUrl(), {"--staff", "authorise", "102"});
@@ -153,7 +153,7 @@ TEST_F(StaffCli, WithoutAStoredTokenTheAuthorisationIsMadeAndSaysNothingWasSent)
     EXPECT_EQ(Autorizado("102"), true);
 }
 
-TEST(StaffOptions, OnlyWithTheService)
+TEST(FuncionariosCliOpcoesTest, OnlyWithTheService)
 {
     const TResultadoOpcoes r = LerOpcoes({"--staff", "list"});
     EXPECT_FALSE(r.Opcoes);

@@ -19,7 +19,7 @@ QString Programa()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../app/VarnelTelegram");
 }
 
-class Service : public ::testing::Test {
+class ServicoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -63,7 +63,7 @@ protected:
     QString FSaida;
 };
 
-TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
+TEST_F(ServicoTest, RegisterAuthoriseAskAndFindTheRequestClosed)
 {
     DemoFolder demo;
     Iniciar(demo);
@@ -108,7 +108,7 @@ TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
     EXPECT_FALSE(Saida().contains(QString::fromStdString(kToken)));
 }
 
-TEST_F(Service, WithoutAStoredTokenItSaysSoAndFails)
+TEST_F(ServicoTest, WithoutAStoredTokenItSaysSoAndFails)
 {
     DemoFolder demo("");
     Iniciar(demo);
@@ -118,7 +118,7 @@ TEST_F(Service, WithoutAStoredTokenItSaysSoAndFails)
     EXPECT_EQ(FApi.RequestCount(), 0u);
 }
 
-TEST_F(Service, PicksTheNetworkByDescription)
+TEST_F(ServicoTest, PicksTheNetworkByDescription)
 {
     DemoFolder demo;
     Iniciar(demo, {}, {"Loja A", "Loja B"});

@@ -29,7 +29,7 @@ namespace {
 
 using namespace harness;
 
-class Console : public ::testing::Test {
+class PrincipalTest : public ::testing::Test {
 protected:
     void SetUp() override { App(); }
 
@@ -80,7 +80,7 @@ protected:
 
 // The database layer's messages keep their kind in the box, shown on the window thread or posted
 // to it from another.
-TEST_F(Console, DatabaseMessagesKeepTheirKind)
+TEST_F(PrincipalTest, DatabaseMessagesKeepTheirKind)
 {
     Abrir();
     FGravador.Limpar();
@@ -98,7 +98,7 @@ TEST_F(Console, DatabaseMessagesKeepTheirKind)
     EXPECT_EQ(std::make_pair(d[3].Texto, d[3].Tipo), std::make_pair(QStringLiteral("simples"), TTipoDialogo::Mensagem));
 }
 
-TEST_F(Console, ConnectsOnShowAndStartsInactive)
+TEST_F(PrincipalTest, ConnectsOnShowAndStartsInactive)
 {
     Abrir();
     ASSERT_TRUE(FConsole->Controle().Conexao());
@@ -113,7 +113,7 @@ TEST_F(Console, ConnectsOnShowAndStartsInactive)
     EXPECT_TRUE(FGravador.Dialogos().empty()) << FGravador.Textos().join('\n').toStdString();
 }
 
-TEST_F(Console, ActivateWithoutTokenOnlyAsksForIt)
+TEST_F(PrincipalTest, ActivateWithoutTokenOnlyAsksForIt)
 {
     Abrir(QString());
     W<QPushButton>("btnAtivar")->click();
@@ -124,7 +124,7 @@ TEST_F(Console, ActivateWithoutTokenOnlyAsksForIt)
     EXPECT_EQ(FApi.RequestCount(), 0u);
 }
 
-TEST_F(Console, ActivateAndStop)
+TEST_F(PrincipalTest, ActivateAndStop)
 {
     Abrir();
     W<QPushButton>("btnAtivar")->click();
@@ -146,7 +146,7 @@ TEST_F(Console, ActivateAndStop)
     EXPECT_EQ(Polls(), polls);
 }
 
-TEST_F(Console, SendersReachTheMemoFromThePollingThread)
+TEST_F(PrincipalTest, SendersReachTheMemoFromThePollingThread)
 {
     Abrir();
     FUpdates.AddText(7001, "Ana", "1001");
@@ -158,7 +158,7 @@ TEST_F(Console, SendersReachTheMemoFromThePollingThread)
     EXPECT_TRUE(Erros().isEmpty());
 }
 
-TEST_F(Console, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
+TEST_F(PrincipalTest, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
 {
     Abrir();
     FUpdates.FailOnce(401, "Unauthorized");
@@ -181,7 +181,7 @@ TEST_F(Console, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
     EXPECT_TRUE(Erros().isEmpty());
 }
 
-TEST_F(Console, TextTypedIntoTheErrorBoxRestartsTheBot)
+TEST_F(PrincipalTest, TextTypedIntoTheErrorBoxRestartsTheBot)
 {
     Abrir();
     W<QPushButton>("btnAtivar")->click();
@@ -207,7 +207,7 @@ TEST_F(Console, TextTypedIntoTheErrorBoxRestartsTheBot)
     EXPECT_TRUE(Erros().isEmpty());
 }
 
-TEST_F(Console, MenuBox)
+TEST_F(PrincipalTest, MenuBox)
 {
     Abrir();
     auto* menu = W<QCheckBox>("ckMenu");
@@ -237,7 +237,7 @@ TEST_F(Console, MenuBox)
     EXPECT_TRUE(FGravador.Textos()[0].contains("bad commands"));
 }
 
-TEST_F(Console, StoppingWhileHandlersPostToTheWindowNeverHangs)
+TEST_F(PrincipalTest, StoppingWhileHandlersPostToTheWindowNeverHangs)
 {
     Abrir();
     // Unknown senders: each message is registered and answered, and shows in the memo.
@@ -256,7 +256,7 @@ TEST_F(Console, StoppingWhileHandlersPostToTheWindowNeverHangs)
     EXPECT_TRUE(Erros().isEmpty()) << Erros().toStdString();
 }
 
-TEST_F(Console, ClosingStopsTheBotAndEndsTheProgram)
+TEST_F(PrincipalTest, ClosingStopsTheBotAndEndsTheProgram)
 {
     Abrir();
     W<QPushButton>("btnAtivar")->click();
@@ -266,7 +266,7 @@ TEST_F(Console, ClosingStopsTheBotAndEndsTheProgram)
     EXPECT_EQ(FGravador.Encerramentos(), 1);
 }
 
-TEST_F(Console, AConnectionThatStaysClosedOpensTheConnectionFileAndEnds)
+TEST_F(PrincipalTest, AConnectionThatStaysClosedOpensTheConnectionFileAndEnds)
 {
     FDemo = std::make_unique<DemoFolder>("");
     FEstado.Servidor = QStringLiteral("sqlite:/proc/varnel-nao-existe");
@@ -278,7 +278,7 @@ TEST_F(Console, AConnectionThatStaysClosedOpensTheConnectionFileAndEnds)
     EXPECT_FALSE(FGravador.Dialogos().empty()); // the connection failure was shown
 }
 
-TEST_F(Console, WithoutAChosenServerNothingConnects)
+TEST_F(PrincipalTest, WithoutAChosenServerNothingConnects)
 {
     FEstado = {};
     FConsole = std::make_unique<TFrmPrincipal>(FEstado);
@@ -289,7 +289,7 @@ TEST_F(Console, WithoutAChosenServerNothingConnects)
 
 // ------------------------------------------------------------------------- parameters window
 
-class Parameters : public Console {
+class PrincipalParamentroTest : public PrincipalTest {
 protected:
     TFrmparamentros* AbrirParametros()
     {
@@ -308,7 +308,7 @@ protected:
     }
 };
 
-TEST_F(Parameters, FirstUseStoresTheTokenWithNoBranch)
+TEST_F(PrincipalParamentroTest, FirstUseStoresTheTokenWithNoBranch)
 {
     Abrir(QString(), false); // the console creates the database and its tables; no parameters row yet
     EXPECT_EQ(FGravador.Textos(), QStringList{"Base DV_Telegram criada com sucesso!"});
@@ -337,7 +337,7 @@ TEST_F(Parameters, FirstUseStoresTheTokenWithNoBranch)
     EXPECT_TRUE(FGravador.Dialogos().empty()) << FGravador.Textos().join('\n').toStdString();
 }
 
-TEST_F(Parameters, StoredBranchIsSelectedAndChangesAreStored)
+TEST_F(PrincipalParamentroTest, StoredBranchIsSelectedAndChangesAreStored)
 {
     Abrir(); // token stored, branch Matriz
     TFrmparamentros* p = AbrirParametros();
@@ -366,7 +366,7 @@ TEST_F(Parameters, StoredBranchIsSelectedAndChangesAreStored)
               BaseDemo::kFilialInativa);
 }
 
-TEST_F(Parameters, EmptyTokenIsRefusedAndTheWindowStays)
+TEST_F(PrincipalParamentroTest, EmptyTokenIsRefusedAndTheWindowStays)
 {
     Abrir();
     TFrmparamentros* p = AbrirParametros();
@@ -377,7 +377,7 @@ TEST_F(Parameters, EmptyTokenIsRefusedAndTheWindowStays)
     EXPECT_EQ(FDemo->Valor("SELECT Token FROM DV_Telegram_Paramentros_Gerais").toString().toStdString(), kToken);
 }
 
-TEST_F(Parameters, TheTokenIsHiddenUntilAskedFor)
+TEST_F(PrincipalParamentroTest, TheTokenIsHiddenUntilAskedFor)
 {
     Abrir();
     TFrmparamentros* p = AbrirParametros();
@@ -390,7 +390,7 @@ TEST_F(Parameters, TheTokenIsHiddenUntilAskedFor)
     EXPECT_EQ(token->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(Parameters, WithoutAConnectionBothLoadsSayWhy)
+TEST_F(PrincipalParamentroTest, WithoutAConnectionBothLoadsSayWhy)
 {
     FEstado = {};
     FConsole = std::make_unique<TFrmPrincipal>(FEstado);

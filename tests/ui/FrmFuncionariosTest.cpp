@@ -21,7 +21,7 @@ namespace {
 
 using namespace harness;
 
-class Janela : public ::testing::Test {
+class FrmFuncionariosTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -76,7 +76,7 @@ protected:
     QStringList FAvisados;
 };
 
-TEST_F(Janela, ListsTheWaitingFirst)
+TEST_F(FrmFuncionariosTest, ListsTheWaitingFirst)
 {
     Cadastrar("101", "Ana", true, "2026-01-01 08:00:00");
     Cadastrar("102", "Bruno", false, "2026-01-03 08:00:00");
@@ -88,7 +88,7 @@ TEST_F(Janela, ListsTheWaitingFirst)
     EXPECT_EQ(Grade()->item(2, 3)->text(), "01/01/2026 09:30");
 }
 
-TEST_F(Janela, AuthoriseAsksFirstAndNotifiesEachPerson)
+TEST_F(FrmFuncionariosTest, AuthoriseAsksFirstAndNotifiesEachPerson)
 {
     Cadastrar("101", "Ana", true, "2026-01-01 08:00:00");
     Cadastrar("102", "Bruno", false, "2026-01-03 08:00:00");
@@ -116,7 +116,7 @@ TEST_F(Janela, AuthoriseAsksFirstAndNotifiesEachPerson)
     EXPECT_EQ(FJanela->Selecionados(), (QStringList{"103", "102"}));
 }
 
-TEST_F(Janela, RevokeTakesTheAuthorisationBackWithoutNotice)
+TEST_F(FrmFuncionariosTest, RevokeTakesTheAuthorisationBackWithoutNotice)
 {
     Cadastrar("101", "Ana", true, "2026-01-01 08:00:00");
     Abrir();
@@ -129,7 +129,7 @@ TEST_F(Janela, RevokeTakesTheAuthorisationBackWithoutNotice)
     EXPECT_TRUE(FAvisados.isEmpty());
 }
 
-TEST_F(Janela, NothingSelectedAsksForASelection)
+TEST_F(FrmFuncionariosTest, NothingSelectedAsksForASelection)
 {
     Cadastrar("102", "Bruno", false, "2026-01-03 08:00:00");
     Abrir();
@@ -140,7 +140,7 @@ TEST_F(Janela, NothingSelectedAsksForASelection)
     EXPECT_FALSE(Autorizado("102"));
 }
 
-TEST_F(Janela, ANewRegistrationAppearsWhileOpenAndTheSelectionStays)
+TEST_F(FrmFuncionariosTest, ANewRegistrationAppearsWhileOpenAndTheSelectionStays)
 {
     Cadastrar("101", "Ana", true, "2026-01-01 08:00:00");
     Abrir();
@@ -153,7 +153,7 @@ TEST_F(Janela, ANewRegistrationAppearsWhileOpenAndTheSelectionStays)
 
 // ------------------------------------------------------------------------------- the console
 
-class ConsoleFuncionarios : public ::testing::Test {
+class FrmFuncionariosNoPrincipalTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -193,7 +193,7 @@ protected:
     std::unique_ptr<TFrmPrincipal> FConsole;
 };
 
-TEST_F(ConsoleFuncionarios, TheWaitingLineCountsAndOpensTheWindow)
+TEST_F(FrmFuncionariosNoPrincipalTest, TheWaitingLineCountsAndOpensTheWindow)
 {
     EXPECT_TRUE(Aguardando()->isHidden());
     FDemo.Sql(QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome) VALUES ('201', 'Eva'), ('202', 'Fabio')"));
@@ -212,7 +212,7 @@ TEST_F(ConsoleFuncionarios, TheWaitingLineCountsAndOpensTheWindow)
     EXPECT_TRUE(Aguardando()->isHidden()); // at once, not at the next tick
 }
 
-TEST_F(ConsoleFuncionarios, TheNoticeGoesThroughTheActiveBotOnly)
+TEST_F(FrmFuncionariosNoPrincipalTest, TheNoticeGoesThroughTheActiveBotOnly)
 {
     FDemo.Sql(QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome) VALUES ('201', 'Eva')"));
     AutorizarTodos(); // bot inactive: authorised, nothing sent, nothing reported
