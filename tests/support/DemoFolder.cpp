@@ -4,7 +4,6 @@
 #include "TempDir.h"
 #include "uBaseDemo.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -24,7 +23,7 @@ public:
     explicit Conexao(const std::string& AArquivo)
     {
         static std::atomic<int> serial{0};
-        FNome = QStringLiteral("e2e_%1").arg(++serial);
+        FNome = QStringLiteral("demofolder_once_%1").arg(++serial);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FNome);
         db.setDatabaseName(QString::fromStdString(AArquivo));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
