@@ -39,8 +39,8 @@ run() {
 run telegram_tests 'ReceiverTest.*:ManagerTest.*:Chat.*' "$@"
 run db_tests 'Conexao.*:Preparadas.*:Reconexao.*' "$@"
 run bot_tests 'BotLogica.*:FuzzCorpusReplay.*' "$@"
-run service_tests 'Service.*' "$@"
-run ui_tests 'Console.*' "$@"
+run service_tests 'ServicoTest.*' "$@"
+run ui_tests 'PrincipalTest.*' "$@"
 
 reports=$(cat "$reports_prefix".* 2>/dev/null | grep -c "^WARNING: ThreadSanitizer" || true)
 [ "$reports" = 0 ] || cat "$reports_prefix".*

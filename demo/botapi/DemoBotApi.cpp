@@ -2,6 +2,7 @@
 
 #include "DemoMarkdown.h"
 #include "DemoPessoas.h"
+#include "FilaUpdates.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -194,8 +195,7 @@ struct TDemoBotApi::Impl {
     std::condition_variable Mudou;
     bool Parando = false;
 
-    // Updates not yet confirmed by an offset, oldest first.
-    std::deque<std::pair<std::int64_t, json>> Pendentes;
+    TFilaUpdates<json> Pendentes;
     std::int64_t ProximoUpdate = 1;
     std::set<std::string> Permitidos; // empty: every kind
     std::uint64_t GeracaoPoll = 0;
@@ -235,7 +235,7 @@ struct TDemoBotApi::Impl {
         if (!Permitidos.empty() && !Permitidos.count(ATipo))
             return;
         const std::int64_t id = ProximoUpdate++;
-        Pendentes.emplace_back(id, json{{"update_id", id}, {ATipo, std::move(AConteudo)}});
+        Pendentes.Acrescentar(id, json{{"update_id", id}, {ATipo, std::move(AConteudo)}});
         Mudou.notify_all();
     }
 
@@ -285,7 +285,6 @@ struct TDemoBotApi::Impl {
                 return Erro(400, std::string("Bad Request: invalid ") + nome + " specified");
             *destino = *valor;
         }
-        limite = std::clamp<std::int64_t>(limite, 1, 100);
         espera = std::clamp<std::int64_t>(espera, 0, kMaxEspera);
 
         std::unique_lock trava(Trava);
@@ -300,29 +299,19 @@ struct TDemoBotApi::Impl {
                         Permitidos.insert(tipo.get<std::string>());
             }
         }
-        // Confirmation: an offset forgets every update below it; a negative one keeps the last few.
-        if (offset > 0) {
-            while (!Pendentes.empty() && Pendentes.front().first < offset)
-                Pendentes.pop_front();
-        } else if (offset < 0) {
-            while (static_cast<std::int64_t>(Pendentes.size()) > -offset)
-                Pendentes.pop_front();
-        }
+        Pendentes.Confirmar(offset);
         const std::uint64_t geracao = ++GeracaoPoll;
         Mudou.notify_all(); // a poll still waiting is ended by this one
         const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(espera);
-        while (Pendentes.empty() && !Parando && GeracaoPoll == geracao
+        while (Pendentes.Vazia() && !Parando && GeracaoPoll == geracao
                && Mudou.wait_until(trava, prazo) != std::cv_status::timeout) {
         }
         if (GeracaoPoll != geracao)
             return Erro(409, "Conflict: terminated by other getUpdates request; make sure that only one bot "
                              "instance is running");
         json resultado = json::array();
-        for (const auto& [id, update] : Pendentes) {
-            if (static_cast<std::int64_t>(resultado.size()) >= limite)
-                break;
-            resultado.push_back(update);
-        }
+        for (auto& [id, update] : Pendentes.Lote(limite))
+            resultado.push_back(std::move(update));
         return Ok(std::move(resultado));
     }
 
@@ -339,25 +328,11 @@ struct TDemoBotApi::Impl {
 
         const auto campoTexto = AParametros.find("text");
         const std::string texto = campoTexto == AParametros.end() ? std::string() : campoTexto->second;
-        if (!Utf8Valido(texto))
-            return Erro(400, "Bad Request: text must be encoded in UTF-8");
-
-        TTextoFormatado formatado{texto, {}};
         const auto modo = AParametros.find("parse_mode");
-        const std::string parseMode = modo == AParametros.end() ? std::string() : Minusculas(modo->second);
-        if (parseMode == "markdown") {
-            TResultadoMarkdown lido = LerMarkdown(texto);
-            if (!lido.Formatado)
-                return Erro(400, "Bad Request: can't parse entities: " + lido.Erro);
-            formatado = std::move(*lido.Formatado);
-        } else if (!parseMode.empty()) {
-            // Only the legacy Markdown the program sends is read here.
-            return Erro(400, "Bad Request: unsupported parse_mode");
-        }
-        if (formatado.Texto.find_first_not_of(" \t\r\n") == std::string::npos)
-            return Erro(400, "Bad Request: message text is empty");
-        if (TamanhoUtf16(formatado.Texto) > kMaxTexto)
-            return Erro(400, "Bad Request: message is too long");
+        TResultadoMarkdown lido = LerTextoEnviado(texto, modo == AParametros.end() ? std::string() : modo->second);
+        if (!lido.Formatado)
+            return Erro(400, lido.Erro);
+        TTextoFormatado formatado = std::move(*lido.Formatado);
 
         json mensagem{{"message_id", NovaMensagem(pessoa->Id)},
                       {"from", BotJson()},

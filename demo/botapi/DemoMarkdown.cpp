@@ -1,5 +1,8 @@
 #include "DemoMarkdown.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace demo {
 
 namespace {
@@ -172,6 +175,38 @@ TResultadoMarkdown LerMarkdown(const std::string& ATexto)
     TResultadoMarkdown r;
     r.Formatado = std::move(saida);
     return r;
+}
+
+TResultadoMarkdown LerTextoEnviado(const std::string& ATexto, const std::string& AParseMode)
+{
+    constexpr std::int64_t kMaxTexto = 4096;
+    const auto recusa = [](const std::string& AErro) {
+        TResultadoMarkdown r;
+        r.Erro = AErro;
+        return r;
+    };
+    if (!Utf8Valido(ATexto))
+        return recusa("Bad Request: text must be encoded in UTF-8");
+
+    std::string modo = AParseMode;
+    std::transform(modo.begin(), modo.end(), modo.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    TResultadoMarkdown lido;
+    if (modo == "markdown") {
+        lido = LerMarkdown(ATexto);
+        if (!lido.Formatado)
+            return recusa("Bad Request: can't parse entities: " + lido.Erro);
+    } else if (modo.empty()) {
+        lido.Formatado = TTextoFormatado{ATexto, {}};
+    } else {
+        // Only the legacy Markdown the program sends is read here.
+        return recusa("Bad Request: unsupported parse_mode");
+    }
+    if (lido.Formatado->Texto.find_first_not_of(" \t\r\n") == std::string::npos)
+        return recusa("Bad Request: message text is empty");
+    if (TamanhoUtf16(lido.Formatado->Texto) > kMaxTexto)
+        return recusa("Bad Request: message is too long");
+    return lido;
 }
 
 } // namespace demo

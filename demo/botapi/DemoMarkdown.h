@@ -31,6 +31,11 @@ struct TResultadoMarkdown {
 
 TResultadoMarkdown LerMarkdown(const std::string& ATexto);
 
+// The text of a sendMessage as the Bot API takes it: valid UTF-8, read as legacy Markdown when
+// AParseMode says so (no other mode is read here), not blank, at most 4096 UTF-16 units once read.
+// When refused, Erro is the Bot API's whole description ("Bad Request: ...").
+TResultadoMarkdown LerTextoEnviado(const std::string& ATexto, const std::string& AParseMode);
+
 // Length of a valid UTF-8 text in UTF-16 code units.
 std::int64_t TamanhoUtf16(const std::string& ATexto);
 bool Utf8Valido(const std::string& ATexto);

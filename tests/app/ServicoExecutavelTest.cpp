@@ -1,6 +1,8 @@
 // VarnelTelegramService, the service without windows: what it links, and a sale answered with
 // long polling, as the systemd unit runs it.
 #include "AppTestSupport.h"
+#include "DemoFolder.h"
+#include "FakeUpdates.h"
 #include "uBaseDemo.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +14,14 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
 QString Servico()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../app/VarnelTelegramService");
 }
 
-class ServiceExecutable : public ::testing::Test {
+class ServicoExecutavelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -41,13 +43,13 @@ protected:
     }
 
     FakeBotApi FApi;
-    Updates FUpdates{FApi};
+    FakeUpdates FUpdates{FApi};
     QProcess FProcesso;
     QString FSaida;
 };
 
 // Every library it needs, direct or not: Qt Core and Qt SQL, no Qt GUI or Widgets.
-TEST_F(ServiceExecutable, NeedsNoGuiLibrary)
+TEST_F(ServicoExecutavelTest, NeedsNoGuiLibrary)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {Servico()});
@@ -59,18 +61,18 @@ TEST_F(ServiceExecutable, NeedsNoGuiLibrary)
         EXPECT_FALSE(libraries.contains(QLatin1String(gui))) << gui << "\n" << libraries.toStdString();
 }
 
-TEST_F(ServiceExecutable, AnswersASaleWithLongPollingAndStopsAtOnce)
+TEST_F(ServicoExecutavelTest, AnswersASaleWithLongPollingAndStopsAtOnce)
 {
-    PastaDemo demo(QString::fromStdString(kToken));
+    DemoFolder demo;
     demo.Sql("INSERT INTO DV_Telegram_IDS (IdChat, Nome, Autorizado) VALUES (?, 'Bia', 1)", {"424242"});
     FProcesso.setProcessChannelMode(QProcess::MergedChannels);
-    FProcesso.start(Servico(), {"--connection-file", demo.ArquivoConexao(), "--api-url",
+    FProcesso.start(Servico(), {"--connection-file", QString::fromStdString(demo.ConnectionFile()), "--api-url",
                                 QString::fromStdString(FApi.BaseUrl()), "--long-poll", "25"});
     ASSERT_TRUE(FProcesso.waitForStarted(5000));
     ASSERT_TRUE(WaitFor([&] { return Saida().contains(QStringLiteral("Status: Serviço ativado")); }))
         << Saida().toStdString();
 
-    FUpdates.Adicionar(UpdateTexto(1, 424242, "Bia", 10, "1001"), 1);
+    FUpdates.AddText(424242, "Bia", "1001");
     ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
     const auto polls = FApi.RequestsFor("getUpdates");
     ASSERT_FALSE(polls.empty());
@@ -92,7 +94,7 @@ TEST_F(ServiceExecutable, AnswersASaleWithLongPollingAndStopsAtOnce)
     EXPECT_FALSE(Saida().contains(QString::fromStdString(kToken)));
 }
 
-TEST_F(ServiceExecutable, RefusesABadLongPollWithTheUsage)
+TEST_F(ServicoExecutavelTest, RefusesABadLongPollWithTheUsage)
 {
     for (const QString& value : {QStringLiteral("-1"), QStringLiteral("601"), QStringLiteral("x")}) {
         FProcesso.start(Servico(), {"--long-poll", value});

@@ -56,7 +56,7 @@ QStringList column(const QString& AFile, const QString& ASql)
 
 } // namespace
 
-TEST(BaseDemo, SameOptionsSameRows)
+TEST(BaseDemoTest, SameOptionsSameRows)
 {
     TempDir folder;
     const QString a = QString::fromStdString(folder.file("a/M5_Real.sqlite").string());
@@ -74,7 +74,7 @@ TEST(BaseDemo, SameOptionsSameRows)
               QStringList{QString::number(BaseDemo::UltimaVendaGerada(BaseDemo::kFilialMatriz, {500}))});
 }
 
-TEST(BaseDemo, CarriesEveryCaseOfTheLookup)
+TEST(BaseDemoTest, CarriesEveryCaseOfTheLookup)
 {
     TempDir folder;
     const QString file = QString::fromStdString(folder.file("M5_Real.sqlite").string());

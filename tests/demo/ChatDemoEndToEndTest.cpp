@@ -2,6 +2,7 @@
 // writing as the demo's staff and showing the replies. The windowed program is started with
 // --activate (as run.sh starts it), the service with --api-url (the terminal-only try).
 #include "DemoBotApi.h"
+#include "AppTestSupport.h"
 #include "DemoPessoas.h"
 #include "ServiceHarness.h"
 #include "SuiteDemoTexts.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-using namespace e2e::texts;
+using namespace harness::texts;
 
 const demo::TPessoaDemo& Pessoa(demo::TSituacaoPessoa ASituacao)
 {
@@ -53,17 +54,9 @@ bool WaitFor(const std::function<bool()>& ACondicao)
                                 [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
 }
 
-class ChatDemo : public ::testing::Test {
+class ChatDemoEndToEndTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "demo_tests";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv); // lives as long as the process
-        }
-    }
+    static void SetUpTestSuite() { harness::App(); }
 
     void SetUp() override
     {
@@ -89,11 +82,11 @@ protected:
         return AJanela.TextosDoBot().back();
     }
 
-    e2e::DemoFolder Pasta;
-    demo::TDemoBotApi Api{e2e::kToken};
+    harness::DemoFolder Pasta;
+    demo::TDemoBotApi Api{harness::kToken};
 };
 
-TEST_F(ChatDemo, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
+TEST_F(ChatDemoEndToEndTest, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
 {
     QProcess programa;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
@@ -142,27 +135,27 @@ TEST_F(ChatDemo, TheConsoleStartedActiveAnswersTheStaffInTheWindow)
     const demo::TPessoaDemo& diego = Pessoa(demo::TSituacaoPessoa::Nova);
     EXPECT_EQ(Conversar(janela, diego, QStringLiteral("Olá")), QString::fromStdString(kCadastrado));
     // The registration is stored just after the reply goes out.
-    EXPECT_TRUE(WaitFor([&] { return Pasta.IsRegistered(diego.Id); }));
+    EXPECT_TRUE(Pasta.WaitForRegistration(diego.Id, std::chrono::seconds(30)));
     EXPECT_EQ(Pasta.IsAuthorised(diego.Id), false);
     EXPECT_EQ(Conversar(janela, diego, QStringLiteral("1001")), QString::fromStdString(kAguarde));
 
     // The request log holds Ana's request with its answer.
     ASSERT_TRUE(WaitFor([&] {
-        for (const e2e::LoggedRequest& r : Pasta.RequestLog())
+        for (const harness::LoggedRequest& r : Pasta.RequestLog())
             if (r.Sequencia == 1001 && r.IdChat == std::to_string(ana.Id) && r.Answered)
                 return true;
         return false;
     }));
-    for (const e2e::LoggedRequest& r : Pasta.RequestLog()) {
+    for (const harness::LoggedRequest& r : Pasta.RequestLog()) {
         if (r.Sequencia == 1001) {
             EXPECT_EQ(r.Resultado, completa.Resultado);
         }
     }
 }
 
-TEST_F(ChatDemo, TheServiceAnswersTheWindowToo)
+TEST_F(ChatDemoEndToEndTest, TheServiceAnswersTheWindowToo)
 {
-    e2e::ServiceHarness servico(Pasta, Api.BaseUrl(), {}, kLocalePtBr);
+    harness::ServiceHarness servico(Pasta, Api.BaseUrl(), {}, kLocalePtBr);
     servico.Start();
     ASSERT_TRUE(servico.WaitUntilActive()) << servico.Output();
 

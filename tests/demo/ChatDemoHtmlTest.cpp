@@ -13,7 +13,7 @@ QJsonObject Entity(const char* AType, int AOffset, int ALength)
     return {{"type", AType}, {"offset", AOffset}, {"length", ALength}};
 }
 
-TEST(ChatDemoHtml, EntitiesBecomeTagsAndLineBreaksStay)
+TEST(ChatDemoHtmlTest, EntitiesBecomeTagsAndLineBreaksStay)
 {
     struct Case {
         QString Text;

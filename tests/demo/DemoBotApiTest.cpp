@@ -24,7 +24,7 @@ struct Reply {
     json Body;
 };
 
-class DemoApi : public ::testing::Test {
+class DemoBotApiTest : public ::testing::Test {
 protected:
     demo::TDemoBotApi Api{kToken};
     httplib::Client Client{"127.0.0.1", Api.Port()};
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-TEST_F(DemoApi, OffsetConfirmsAndLimitCuts)
+TEST_F(DemoBotApiTest, OffsetConfirmsAndLimitCuts)
 {
     for (const char* text : {"1001", "1003", "1005"})
         ASSERT_EQ(Say(kAna, text).Status, 200);
@@ -103,7 +103,7 @@ TEST_F(DemoApi, OffsetConfirmsAndLimitCuts)
     EXPECT_EQ(bad.Status, 400);
 }
 
-TEST_F(DemoApi, UpdatesCarryTheMessageAsTelegramWritesIt)
+TEST_F(DemoBotApiTest, UpdatesCarryTheMessageAsTelegramWritesIt)
 {
     ASSERT_EQ(Say(kAna, "veja https://exemplo.com.br #venda").Status, 200);
     const Reply r = Bot("getUpdates");
@@ -122,7 +122,7 @@ TEST_F(DemoApi, UpdatesCarryTheMessageAsTelegramWritesIt)
 
 // Legacy Markdown as the service reads it: what is accepted becomes text and entities, a broken
 // entity is refused with the service's words.
-TEST_F(DemoApi, SendMessageReadsLegacyMarkdown)
+TEST_F(DemoBotApiTest, SendMessageReadsLegacyMarkdown)
 {
     ASSERT_EQ(Say(kAna, "oi").Status, 200);
     struct Case {
@@ -174,7 +174,7 @@ TEST_F(DemoApi, SendMessageReadsLegacyMarkdown)
     EXPECT_EQ(chat.Body["result"].size(), 1u + 5u + 1u); // "oi", five accepted, the plain one
 }
 
-TEST_F(DemoApi, LongPollWaitsForAnUpdateOrItsTimeout)
+TEST_F(DemoBotApiTest, LongPollWaitsForAnUpdateOrItsTimeout)
 {
     auto start = std::chrono::steady_clock::now();
     Reply empty = Bot("getUpdates", {{"timeout", "1"}});
@@ -199,7 +199,7 @@ TEST_F(DemoApi, LongPollWaitsForAnUpdateOrItsTimeout)
     EXPECT_EQ(got.Body["result"][0]["message"]["text"], "1001");
 }
 
-TEST_F(DemoApi, ANewerPollEndsAWaitingOneWithConflict)
+TEST_F(DemoBotApiTest, ANewerPollEndsAWaitingOneWithConflict)
 {
     auto first = std::async(std::launch::async, [this] {
         httplib::Client own("127.0.0.1", Api.Port());
@@ -216,7 +216,7 @@ TEST_F(DemoApi, ANewerPollEndsAWaitingOneWithConflict)
               "Conflict: terminated by other getUpdates request; make sure that only one bot instance is running");
 }
 
-TEST_F(DemoApi, RefusalsOfTheService)
+TEST_F(DemoBotApiTest, RefusalsOfTheService)
 {
     EXPECT_EQ(Bot("getMe", {}, "4242:wrong").Status, 401);
     EXPECT_EQ(Bot("getMe", {}, "4242:wrong").Body["description"], "Unauthorized");
@@ -233,7 +233,7 @@ TEST_F(DemoApi, RefusalsOfTheService)
     EXPECT_EQ(Say(kAna, "  ").Status, 400);
 }
 
-TEST_F(DemoApi, GetMeAndTheCommandMenu)
+TEST_F(DemoBotApiTest, GetMeAndTheCommandMenu)
 {
     const Reply me = Bot("getMe");
     EXPECT_EQ(me.Body["result"]["id"], 4242);
@@ -252,7 +252,7 @@ TEST_F(DemoApi, GetMeAndTheCommandMenu)
         EXPECT_EQ(Bot("setMyCommands", {{"commands", bad}}).Status, 400) << bad;
 }
 
-TEST_F(DemoApi, PressingAnInlineButtonReachesTheBotAndItsAnswerThePerson)
+TEST_F(DemoBotApiTest, PressingAnInlineButtonReachesTheBotAndItsAnswerThePerson)
 {
     ASSERT_EQ(Say(kAna, "oi").Status, 200);
     const json markup{{"inline_keyboard", json::array({json::array({{{"text", "Consultar"}, {"callback_data", "#1"}}})})}};
@@ -284,7 +284,7 @@ TEST_F(DemoApi, PressingAnInlineButtonReachesTheBotAndItsAnswerThePerson)
     EXPECT_EQ(chat.Body["result"].back()["text"], "Digite uma sequencia:");
 }
 
-TEST_F(DemoApi, TheChatWindowReadsOnlyWhatIsNew)
+TEST_F(DemoBotApiTest, TheChatWindowReadsOnlyWhatIsNew)
 {
     ASSERT_EQ(Say(kAna, "1001").Status, 200);
     ASSERT_EQ(Bot("sendMessage", {{"chat_id", std::to_string(kAna)}, {"text", "*ok*"}, {"parse_mode", "Markdown"}}).Status, 200);

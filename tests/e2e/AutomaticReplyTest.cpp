@@ -2,7 +2,8 @@
 // against the fake Bot API. An automatic reply is a courtesy: whatever happens to it, the staff
 // member's message is still handled and answered.
 #include "FakeBotApi.h"
-#include "ServiceHarness.h"
+#include "FakeUpdates.h"
+#include "ServiceFixture.h"
 #include "uBaseDemo.h"
 #include "TestHelpers.h"
 
@@ -37,21 +38,12 @@ std::size_t Replies(const FakeBotApi& AApi, std::int64_t AChat, const std::strin
     return count;
 }
 
-class AutomaticReply : public ::testing::Test {
-protected:
-    struct App {
-        App() { e2e::EnsureApp(); }
-    } FApp;
-    e2e::DemoFolder FDemo;
-    FakeBotApi FApi;
-    FakeUpdates FUpdates{FApi};
-    e2e::ServiceHarness FService{FDemo, FApi.BaseUrl()};
-};
+class AutomaticReplyTest : public harness::ServiceFixture<> {};
 
 // Against a Bot API that refuses broken Markdown as the real one does, a staff member whose first
 // name has an underscore gets the automatic reply to a link, and the link and then their sale
 // number are answered by the bot.
-TEST_F(AutomaticReply, NameWithAnUnderscoreGetsTheReplyAndTheNumberAnswered)
+TEST_F(AutomaticReplyTest, NameWithAnUnderscoreGetsTheReplyAndTheNumberAnswered)
 {
     const std::int64_t ana = 5201;
     FDemo.RegisterAuthorised(ana, "Ana_Paula");
@@ -71,14 +63,13 @@ TEST_F(AutomaticReply, NameWithAnUnderscoreGetsTheReplyAndTheNumberAnswered)
     for (const FakeRequest& r : FApi.RequestsFor("sendMessage"))
         EXPECT_EQ(r.AnsweredStatus, 200) << r.Field("text");
     EXPECT_EQ(FService.CountLines("Erros: Erro:"), 0u) << FService.Output();
-    // The request log is closed just after the answer is sent.
-    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s)) << FDemo.OpenRequests();
+    EXPECT_TRUE(FDemo.WaitUntilAllAnswered()) << FDemo.OpenRequests();
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
 // The Bot API refuses the automatic reply itself: the operator sees the failure, and the message
 // and the next one are answered all the same, at once, not after the watchdog's restart.
-TEST_F(AutomaticReply, RefusedReplyIsShownAndTheMessagesAreStillAnswered)
+TEST_F(AutomaticReplyTest, RefusedReplyIsShownAndTheMessagesAreStillAnswered)
 {
     const std::int64_t bruno = 5202;
     FDemo.RegisterAuthorised(bruno, "Bruno");
@@ -98,9 +89,8 @@ TEST_F(AutomaticReply, RefusedReplyIsShownAndTheMessagesAreStillAnswered)
     EXPECT_EQ(Replies(FApi, bruno, "percebi que você me mandou um link!", 403), 1u);
     EXPECT_EQ(Replies(FApi, bruno, kDigite), 1u);
     EXPECT_GE(FService.CountLines("Erros: Erro:"), 1u) << FService.Output();
-    EXPECT_EQ(FService.Output().find(e2e::kToken), std::string::npos) << FService.Output();
-    // The request log is closed just after the answer is sent.
-    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s)) << FDemo.OpenRequests();
+    EXPECT_EQ(FService.Output().find(harness::kToken), std::string::npos) << FService.Output();
+    EXPECT_TRUE(FDemo.WaitUntilAllAnswered()) << FDemo.OpenRequests();
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 

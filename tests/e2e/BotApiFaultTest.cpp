@@ -7,7 +7,8 @@
 // it, exactly once. The watchdog runs every 5 s here instead of 30 s (VARNEL_TEST_WATCHDOG_MS) and
 // writes a line at each tick, so recovery is counted in ticks, not seconds.
 #include "FakeBotApi.h"
-#include "ServiceHarness.h"
+#include "FakeUpdates.h"
+#include "ServiceFixture.h"
 #include "uBaseDemo.h"
 #include "TestHelpers.h"
 
@@ -106,7 +107,7 @@ const FaultCase kCases[] = {
     // Plain text that echoes the request line, token included: shown, but never the token.
     {"BodyNotJson",
      [](FakeBotApi& api) {
-         api.SetFault(FakeAnswer::Raw(200, "text/plain", "upstream connect error: POST /bot" + e2e::kToken));
+         api.SetFault(FakeAnswer::Raw(200, "text/plain", "upstream connect error: POST /bot" + harness::kToken));
      },
      ClearFault, 8s, "upstream connect error"},
     // Braces outside and garbage inside (a proxy cutting the reply short): the poll fails visibly
@@ -131,15 +132,9 @@ const FaultCase kCases[] = {
      [](FakeBotApi& api) { api.SetFault(FakeAnswer::TooManyRequests(3), "sendMessage"); }, ClearFault, 6s, ""},
 };
 
-class BotApiFault : public ::testing::TestWithParam<FaultCase> {
+class BotApiFaultTest : public harness::ServiceFixture<::testing::TestWithParam<FaultCase>> {
 protected:
-    struct App {
-        App() { e2e::EnsureApp(); }
-    } FApp;
-    e2e::DemoFolder FDemo;
-    FakeBotApi FApi;
-    FakeUpdates FUpdates{FApi};
-    e2e::ServiceHarness FService{FDemo, FApi.BaseUrl(), {}, kWatchdogEvery5s};
+    BotApiFaultTest() : ServiceFixture({}, kWatchdogEvery5s) {}
 
     void Send(const Sent& AMessage) { FUpdates.AddText(AMessage.From.Id, AMessage.From.Name, AMessage.Text); }
     bool Answered(const std::vector<Sent>& AMessages) const
@@ -151,7 +146,7 @@ protected:
     }
 };
 
-TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
+TEST_P(BotApiFaultTest, ServiceRecoversAndAnswersEveryMessageOfTheFault)
 {
     const FaultCase& fault = GetParam();
     for (const Staff& s : {kAna, kBruno, kCarla})
@@ -199,9 +194,9 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
     // Nothing answered twice, nothing left open, the failure shown without the token.
     for (const Sent& m : during)
         EXPECT_EQ(Replies(FApi, m.From.Id, m.Reply), 1u) << m.From.Name << "\n" << FService.Output();
-    // Each answer is stored just after its reply goes out.
-    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; })) << FService.Output();
-    EXPECT_EQ(FDemo.RequestLog().size(), 3u);
+    const auto rows = FDemo.WaitForAnsweredRequests(3);
+    EXPECT_EQ(rows.size(), 3u) << FService.Output();
+    EXPECT_TRUE(harness::AllAnswered(rows)) << FService.Output();
     const auto errors = FService.LinesWith("Erros: Erro:", faultLine);
     if (fault.Error.empty())
         EXPECT_TRUE(errors.empty()) << FService.Output();
@@ -209,24 +204,24 @@ TEST_P(BotApiFault, ServiceRecoversAndAnswersEveryMessageOfTheFault)
         EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
                                 [&](const std::string& l) { return l.find(fault.Error) != std::string::npos; }))
             << FService.Output();
-    EXPECT_EQ(FService.Output().find(e2e::kToken), std::string::npos) << FService.Output();
-    EXPECT_EQ(FService.Output().find(e2e::kToken.substr(e2e::kToken.find(':') + 1)), std::string::npos);
+    EXPECT_EQ(FService.Output().find(harness::kToken), std::string::npos) << FService.Output();
+    EXPECT_EQ(FService.Output().find(harness::kToken.substr(harness::kToken.find(':') + 1)), std::string::npos);
 
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, BotApiFault, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Faults, BotApiFaultTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& AInfo) { return AInfo.param.Name; });
 
 // SIGTERM while the Bot API keeps a request hanging: the service does not wait for the client's
 // 30 s limit, and the broken-off request is not reported as a failure.
-TEST(BotApiHang, ServiceStopsWithinSecondsWhileARequestHangs)
+TEST(BotApiFaultHangTest, ServiceStopsWithinSecondsWhileARequestHangs)
 {
-    e2e::EnsureApp();
-    e2e::DemoFolder demo;
+    harness::App();
+    harness::DemoFolder demo;
     FakeBotApi api;
     FakeUpdates updates(api);
-    e2e::ServiceHarness service(demo, api.BaseUrl());
+    harness::ServiceHarness service(demo, api.BaseUrl());
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
     api.SetFault(FakeAnswer::Hang());
@@ -242,14 +237,14 @@ TEST(BotApiHang, ServiceStopsWithinSecondsWhileARequestHangs)
 
 // Staff whose names arrive broken (bytes that are not UTF-8, half a surrogate pair) are handled like
 // anyone else: the whole reply is not refused for one name.
-TEST(BrokenNames, AreReadAsReplacementCharactersAndTheirMessagesAnswered)
+TEST(BotApiFaultBrokenNamesTest, AreReadAsReplacementCharactersAndTheirMessagesAnswered)
 {
-    e2e::EnsureApp();
-    e2e::DemoFolder demo;
+    harness::App();
+    harness::DemoFolder demo;
     demo.RegisterAuthorised(kAna.Id, "Ana");
     FakeBotApi api;
     FakeUpdates updates(api);
-    e2e::ServiceHarness service(demo, api.BaseUrl());
+    harness::ServiceHarness service(demo, api.BaseUrl());
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
 
@@ -257,13 +252,9 @@ TEST(BrokenNames, AreReadAsReplacementCharactersAndTheirMessagesAnswered)
     updates.AddTextWithRawName(kCarla.Id, "Carl\xff\xfe", "oi");
     EXPECT_TRUE(WaitFor([&] { return Replies(api, kAna.Id, kResumo) == 1; }, 15s)) << service.Output();
     EXPECT_TRUE(WaitFor([&] { return Replies(api, kCarla.Id, "Você foi cadastrado") == 1; }, 15s)) << service.Output();
-    // The registration row is written just after the reply goes.
-    std::optional<std::string> nome;
-    EXPECT_TRUE(WaitFor([&] {
-        nome = demo.Value("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {QString::number(kCarla.Id)});
-        return nome.has_value();
-    }, 5s)) << service.Output();
-    EXPECT_EQ(nome, std::optional<std::string>("Carl\xEF\xBF\xBD\xEF\xBF\xBD"));
+    EXPECT_TRUE(demo.WaitForRegistration(kCarla.Id, 5s)) << service.Output();
+    EXPECT_EQ(demo.Value("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {QString::number(kCarla.Id)}),
+              std::optional<std::string>("Carl\xEF\xBF\xBD\xEF\xBF\xBD"));
     EXPECT_EQ(service.CountLines("Erros:"), 0u) << service.Output();
     EXPECT_EQ(service.Stop(), 0) << service.Output();
 }

@@ -6,6 +6,7 @@
 // answered again, since the offset confirming them never reached the Bot API. A clean stop ends
 // the batch in hand and confirms it, so a restart answers nothing twice.
 #include "FakeBotApi.h"
+#include "FakeUpdates.h"
 #include "ServiceHarness.h"
 #include "SuiteDemoTexts.h"
 #include "TestHelpers.h"
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,63 +27,7 @@ namespace {
 using testsupport::WaitFor;
 
 using namespace std::chrono_literals;
-using namespace e2e::texts;
-
-// Updates kept as the Bot API keeps them: getUpdates hands out at most `limit` of them from the
-// offset on; those below an offset are confirmed and never handed out again.
-class Pendentes {
-public:
-    explicit Pendentes(FakeBotApi& AApi)
-    {
-        AApi.SetHandler([this](const FakeRequest& ARequest) -> std::optional<FakeAnswer> {
-            if (ARequest.BotMethod != "getUpdates")
-                return std::nullopt;
-            const std::string offsetText = ARequest.Field("offset");
-            const std::string limitText = ARequest.Field("limit");
-            const std::int64_t offset = offsetText.empty() ? 0 : std::stoll(offsetText);
-            const std::size_t limit = limitText.empty() ? 100 : std::size_t(std::stoll(limitText));
-            std::lock_guard guard(FLock);
-            FOffsets.push_back(offset);
-            FPendentes.erase(std::remove_if(FPendentes.begin(), FPendentes.end(),
-                                            [&](const auto& u) { return u.first < offset; }),
-                             FPendentes.end());
-            std::string result = "[";
-            for (std::size_t i = 0; i < FPendentes.size() && i < limit; ++i)
-                result += (i ? "," : "") + FPendentes[i].second;
-            return FakeAnswer::Ok(result + "]");
-        });
-    }
-
-    void Adicionar(std::int64_t AUpdateId, const std::string& AJson)
-    {
-        std::lock_guard guard(FLock);
-        FPendentes.emplace_back(AUpdateId, AJson);
-    }
-    std::size_t Restantes() const
-    {
-        std::lock_guard guard(FLock);
-        return FPendentes.size();
-    }
-    // The offsets of every getUpdates so far, in order.
-    std::vector<std::int64_t> Offsets() const
-    {
-        std::lock_guard guard(FLock);
-        return FOffsets;
-    }
-
-private:
-    mutable std::mutex FLock;
-    std::vector<std::pair<std::int64_t, std::string>> FPendentes;
-    std::vector<std::int64_t> FOffsets;
-};
-
-std::string UpdateTexto(std::int64_t AUpdateId, std::int64_t AUserId, std::int64_t AMessageId, const std::string& AText)
-{
-    const std::string id = std::to_string(AUserId);
-    return R"({"update_id":)" + std::to_string(AUpdateId) + R"(,"message":{"message_id":)" + std::to_string(AMessageId)
-           + R"(,"from":{"id":)" + id + R"(,"is_bot":false,"first_name":"Func"},"chat":{"id":)" + id
-           + R"(,"type":"private","first_name":"Func"},"date":1700000000,"text":")" + AText + R"("}})";
-}
+using namespace harness::texts;
 
 // One message of the batch: one staff member each, so that a reply's chat names its message.
 struct Mensagem {
@@ -97,7 +41,7 @@ struct Mensagem {
 // A burst of messages from ACount authorised staff: found and missing sales and a non-number.
 class Lote {
 public:
-    Lote(const e2e::DemoFolder& ADemo, FakeBotApi& AApi, int ACount) : FPendentes(AApi)
+    Lote(const harness::DemoFolder& ADemo, FakeBotApi& AApi, int ACount) : FPendentes(AApi)
     {
         // A reply takes a while: the batch is still being answered when the service is stopped.
         AApi.Always("sendMessage",
@@ -129,17 +73,17 @@ public:
                 break;
             }
             ADemo.RegisterAuthorised(m.Chat, "Func");
-            FPendentes.Adicionar(i + 1, UpdateTexto(i + 1, m.Chat, 300 + i, m.Texto));
+            FPendentes.AddText(m.Chat, "Func", m.Texto);
             FMensagens.push_back(m);
         }
     }
 
     const std::vector<Mensagem>& Mensagens() const { return FMensagens; }
-    const Pendentes& Fila() const { return FPendentes; }
+    const FakeUpdates& Fila() const { return FPendentes; }
     std::int64_t Ultimo() const { return std::int64_t(FMensagens.size()); }
 
 private:
-    Pendentes FPendentes;
+    FakeUpdates FPendentes;
     std::vector<Mensagem> FMensagens;
 };
 
@@ -154,7 +98,7 @@ std::map<std::int64_t, std::vector<std::string>> Respostas(const FakeBotApi& AAp
 
 // Every message answered at least once, with its own text and nothing else; the request log holds
 // a closed row with the right answer for every number (a message answered twice may have two).
-void ConferirTudoRespondido(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi, const Lote& ALote)
+void ConferirTudoRespondido(const harness::DemoFolder& ADemo, const FakeBotApi& AApi, const Lote& ALote)
 {
     const auto respostas = Respostas(AApi);
     for (const Mensagem& m : ALote.Mensagens()) {
@@ -166,7 +110,7 @@ void ConferirTudoRespondido(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi
     }
     EXPECT_EQ(respostas.size(), ALote.Mensagens().size());
 
-    std::map<std::string, std::vector<e2e::LoggedRequest>> log;
+    std::map<std::string, std::vector<harness::LoggedRequest>> log;
     for (const auto& row : ADemo.RequestLog())
         log[row.IdChat].push_back(row);
     for (const Mensagem& m : ALote.Mensagens()) {
@@ -186,13 +130,13 @@ void ConferirTudoRespondido(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi
     EXPECT_EQ(ADemo.OpenRequests(), 0);
 }
 
-TEST(CrashRestart, KillNineInTheMiddleOfABatchThenRestart)
+TEST(CrashRestartTest, KillNineInTheMiddleOfABatchThenRestart)
 {
-    e2e::DemoFolder demo;
+    harness::DemoFolder demo;
     FakeBotApi api;
     constexpr int kMensagens = 60;
     Lote lote(demo, api, kMensagens);
-    e2e::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
+    harness::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
 
     service.Start();
     ASSERT_TRUE(WaitFor([&] { return api.RequestsFor("sendMessage").size() >= 20; })) << service.Output();
@@ -206,7 +150,7 @@ TEST(CrashRestart, KillNineInTheMiddleOfABatchThenRestart)
     ASSERT_GT(respondidas, 0u);
     ASSERT_LT(respondidas, std::size_t(kMensagens)) << "the batch ended before the kill";
     // Nothing was confirmed: every update is still kept.
-    EXPECT_EQ(lote.Fila().Restantes(), std::size_t(kMensagens));
+    EXPECT_EQ(lote.Fila().Unconfirmed(), std::size_t(kMensagens));
 
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
@@ -237,20 +181,20 @@ TEST(CrashRestart, KillNineInTheMiddleOfABatchThenRestart)
     EXPECT_EQ(service.Stop(), 0) << service.Output();
 }
 
-TEST(CrashRestart, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothingTwice)
+TEST(CrashRestartTest, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothingTwice)
 {
-    e2e::DemoFolder demo;
+    harness::DemoFolder demo;
     FakeBotApi api;
     constexpr int kMensagens = 40;
     Lote lote(demo, api, kMensagens);
-    e2e::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
+    harness::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
 
     service.Start();
     ASSERT_TRUE(WaitFor([&] { return api.RequestsFor("sendMessage").size() >= 10; })) << service.Output();
     ASSERT_EQ(service.Stop(), 0) << service.Output();
     // The batch in hand was answered to its end, and confirmed.
     EXPECT_EQ(Respostas(api).size(), std::size_t(kMensagens));
-    EXPECT_EQ(lote.Fila().Restantes(), 0u);
+    EXPECT_EQ(lote.Fila().Unconfirmed(), 0u);
 
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
@@ -268,21 +212,21 @@ TEST(CrashRestart, SigtermInTheMiddleOfABatchFinishesItAndARestartAnswersNothing
 // A staff member asks for two sales in a row and the service is killed while the second one is
 // being answered (its request opened, the reply on its way). After the restart the second message
 // comes again; every request must end with the answer of its own sale, the one left open included.
-TEST(CrashRestart, KillWhileASaleIsAnsweredLeavesNoRequestWithAnotherSalesAnswer)
+TEST(CrashRestartTest, KillWhileASaleIsAnsweredLeavesNoRequestWithAnotherSalesAnswer)
 {
-    e2e::DemoFolder demo;
+    harness::DemoFolder demo;
     FakeBotApi api;
-    Pendentes pendentes(api);
+    FakeUpdates pendentes(api);
     const std::int64_t kAna = 8300001;
     demo.RegisterAuthorised(kAna, "Ana");
     const Venda& primeira = kVendas[0];
     const Venda& segunda = kVendas[1];
-    pendentes.Adicionar(1, UpdateTexto(1, kAna, 10, std::to_string(primeira.Sequencia)));
-    pendentes.Adicionar(2, UpdateTexto(2, kAna, 11, std::to_string(segunda.Sequencia)));
+    pendentes.AddText(kAna, "Ana", std::to_string(primeira.Sequencia));
+    pendentes.AddText(kAna, "Ana", std::to_string(segunda.Sequencia));
     // Each reply is held a while: long enough to kill the service with the second one in flight.
     api.Always("sendMessage", FakeAnswer::Ok(R"({"message_id":1,"date":1700000000,"chat":{"id":1,"type":"private"}})")
                                   .After(300ms));
-    e2e::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
+    harness::ServiceHarness service(demo, api.BaseUrl(), {}, kLocalePtBr);
 
     service.Start();
     ASSERT_TRUE(WaitFor([&] { return api.RequestsFor("sendMessage").size() == 2; })) << service.Output();

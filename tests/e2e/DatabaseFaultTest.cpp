@@ -5,7 +5,8 @@
 // The service must say clearly what is wrong, work again once the lock is gone, and lose no row of
 // the request log.
 #include "FakeBotApi.h"
-#include "ServiceHarness.h"
+#include "FakeUpdates.h"
+#include "ServiceFixture.h"
 #include "SuiteDemoTexts.h"
 #include "TestHelpers.h"
 
@@ -81,9 +82,9 @@ private:
     bool FHeld = false;
 };
 
-const e2e::texts::Venda& Venda(int ASequencia)
+const harness::texts::Venda& Venda(int ASequencia)
 {
-    return *std::find_if(e2e::texts::kVendas.begin(), e2e::texts::kVendas.end(),
+    return *std::find_if(harness::texts::kVendas.begin(), harness::texts::kVendas.end(),
                          [&](const auto& AVenda) { return AVenda.Sequencia == ASequencia; });
 }
 
@@ -96,7 +97,7 @@ std::size_t RepliesTo(const FakeBotApi& AApi, std::int64_t AChat, const std::str
     return count;
 }
 
-std::string Describe(const std::vector<e2e::LoggedRequest>& ARows)
+std::string Describe(const std::vector<harness::LoggedRequest>& ARows)
 {
     std::string text;
     for (const auto& row : ARows)
@@ -108,15 +109,9 @@ std::string Describe(const std::vector<e2e::LoggedRequest>& ARows)
 constexpr std::int64_t kAna = 6101;
 constexpr std::int64_t kBruno = 6102;
 
-class DatabaseFault : public ::testing::Test {
+class DatabaseFaultTest : public harness::ServiceFixture<> {
 protected:
-    struct App {
-        App() { e2e::EnsureApp(); }
-    } FApp;
-    e2e::DemoFolder FDemo;
-    FakeBotApi FApi;
-    FakeUpdates FUpdates{FApi};
-    e2e::ServiceHarness FService{FDemo, FApi.BaseUrl(), {}, e2e::texts::kLocalePtBr};
+    DatabaseFaultTest() : ServiceFixture({}, harness::texts::kLocalePtBr) {}
 
     void SetUp() override
     {
@@ -137,11 +132,11 @@ protected:
     }
 };
 
-TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
+TEST_F(DatabaseFaultTest, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
 {
     ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaEmAberto, 15s));
     // Its answer is stored just after the reply goes: the lock comes after that.
-    ASSERT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 5s)) << FService.Output();
+    ASSERT_TRUE(FDemo.WaitUntilAllAnswered(5s)) << FService.Output();
     const std::size_t faultLine = FService.LineCount();
 
     // Another program starts a write transaction on DV_Telegram and keeps it for 25 s: the bot can
@@ -160,19 +155,10 @@ TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
     // Back to normal: the next request is answered at once, and every request asked meanwhile has
     // its row, closed with its own answer.
     ASSERT_TRUE(AskAndGet(kBruno, BaseDemo::kVendaPagaAMais, 30s));
-    EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, e2e::texts::kNaoEncontrada) == 1; }, 30s));
-    std::vector<e2e::LoggedRequest> rows;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            // Judged on the rows read, not on a second query: the last answer may be stored
-            // between the two.
-            rows = FDemo.RequestLog();
-            return rows.size() == 4
-                   && std::all_of(rows.begin(), rows.end(), [](const auto& ARow) { return ARow.Answered; });
-        },
-        15s))
-        << Describe(rows) << FService.Output();
-    const auto row = [&](int ASequencia, std::int64_t AStaff) -> const e2e::LoggedRequest* {
+    EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, harness::texts::kNaoEncontrada) == 1; }, 30s));
+    const auto rows = FDemo.WaitForAnsweredRequests(4, 15s);
+    EXPECT_TRUE(rows.size() == 4 && harness::AllAnswered(rows)) << Describe(rows) << FService.Output();
+    const auto row = [&](int ASequencia, std::int64_t AStaff) -> const harness::LoggedRequest* {
         for (const auto& r : rows)
             if (r.Sequencia == ASequencia && r.IdChat == std::to_string(AStaff))
                 return &r;
@@ -181,7 +167,7 @@ TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
     for (const auto& [sequencia, staff, resultado] :
          {std::tuple{BaseDemo::kVendaEmAberto, kAna, Venda(BaseDemo::kVendaEmAberto).Resultado},
           std::tuple{BaseDemo::kVendaCompleta, kAna, Venda(BaseDemo::kVendaCompleta).Resultado},
-          std::tuple{999999, kBruno, e2e::texts::kNaoEncontrada},
+          std::tuple{999999, kBruno, harness::texts::kNaoEncontrada},
           std::tuple{BaseDemo::kVendaPagaAMais, kBruno, Venda(BaseDemo::kVendaPagaAMais).Resultado}}) {
         const auto* r = row(sequencia, staff);
         ASSERT_NE(r, nullptr) << "request " << sequencia << " lost\n" << Describe(rows);
@@ -193,7 +179,7 @@ TEST_F(DatabaseFault, BotDatabaseLockedForAWhileKeepsEveryRequestLogRow)
     EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
-TEST_F(DatabaseFault, RowsKeptWhileLockedAreWrittenWhenTheServiceStops)
+TEST_F(DatabaseFaultTest, RowsKeptWhileLockedAreWrittenWhenTheServiceStops)
 {
     {
         ForeignLock lock(FDemo.BotDatabase());
@@ -216,7 +202,7 @@ TEST_F(DatabaseFault, RowsKeptWhileLockedAreWrittenWhenTheServiceStops)
 
 // The retail product holds an exclusive lock on its database: sales cannot be read for a while.
 // The message asked meanwhile is kept and answered once the lock is gone, exactly once.
-TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswersItOnce)
+TEST_F(DatabaseFaultTest, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswersItOnce)
 {
     ASSERT_TRUE(AskAndGet(kAna, BaseDemo::kVendaEmAberto, 15s));
     const std::size_t faultLine = FService.LineCount();
@@ -230,7 +216,7 @@ TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswers
         EXPECT_TRUE(FService.WaitForLine("Mensagem: database is locked", 20s, faultLine)) << FService.Output();
         // What needs no sale still works.
         FUpdates.AddText(kBruno, "Bruno", "oi");
-        EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, e2e::texts::kDigite) == 1; }, 15s))
+        EXPECT_TRUE(WaitFor([&] { return RepliesTo(FApi, kBruno, harness::texts::kDigite) == 1; }, 15s))
             << FService.Output();
         std::this_thread::sleep_until(taken + 20s);
         ASSERT_TRUE(FService.Running()) << FService.Output();
@@ -243,9 +229,9 @@ TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswers
     std::cout << "[ report   ] kept message answered "
               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - released).count()
               << " ms after the lock ended" << std::endl;
-    EXPECT_TRUE(WaitFor([&] { return FDemo.OpenRequests() == 0; }, 10s));
-    const auto rows = FDemo.RequestLog();
+    const auto rows = FDemo.WaitForAnsweredRequests(2, 10s);
     ASSERT_EQ(rows.size(), 2u) << Describe(rows);
+    EXPECT_TRUE(harness::AllAnswered(rows)) << Describe(rows);
     EXPECT_EQ(rows[0].Resultado, Venda(BaseDemo::kVendaEmAberto).Resultado);
     EXPECT_EQ(rows[1].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
     EXPECT_EQ(FService.CountLines("Erros:", faultLine), 0u) << FService.Output();
@@ -257,7 +243,7 @@ TEST_F(DatabaseFault, RetailDatabaseUnreadableForAWhileKeepsTheMessageAndAnswers
 
 // Request-log rows refused while the bot database was locked are journalled: a kill -9 before the
 // lock ends loses none of them, and the next start writes them, with the time they happened.
-TEST_F(DatabaseFault, RowsKeptWhileLockedSurviveAKillAndAreWrittenAtTheNextStart)
+TEST_F(DatabaseFaultTest, RowsKeptWhileLockedSurviveAKillAndAreWrittenAtTheNextStart)
 {
     const std::string journal = FDemo.BotDatabase() + ".pendentes.json";
     {
@@ -273,14 +259,8 @@ TEST_F(DatabaseFault, RowsKeptWhileLockedSurviveAKillAndAreWrittenAtTheNextStart
     EXPECT_TRUE(FDemo.RequestLog().empty());
     FService.Start();
     ASSERT_TRUE(FService.WaitUntilActive()) << FService.Output();
-    std::vector<e2e::LoggedRequest> rows;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            rows = FDemo.RequestLog();
-            return rows.size() == 1 && rows[0].Answered;
-        },
-        15s))
-        << Describe(rows) << FService.Output();
+    const auto rows = FDemo.WaitForAnsweredRequests(1, 15s);
+    ASSERT_TRUE(rows.size() == 1 && rows[0].Answered) << Describe(rows) << FService.Output();
     EXPECT_EQ(rows[0].Sequencia, BaseDemo::kVendaCompleta);
     EXPECT_EQ(rows[0].Resultado, Venda(BaseDemo::kVendaCompleta).Resultado);
     EXPECT_FALSE(std::filesystem::exists(journal));

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class FloodControl : public ::testing::Test {
+class FaultFloodControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -38,7 +38,7 @@ protected:
     std::vector<std::string> FLogged;
 };
 
-TEST_F(FloodControl, AShortWaitIsWaitedOutAndTheSameCallSentAgain)
+TEST_F(FaultFloodControlTest, AShortWaitIsWaitedOutAndTheSameCallSentAgain)
 {
     FApi.Answer(FakeAnswer::TooManyRequests(1));
     FApi.Answer(FakeAnswer::TooManyRequests(1));
@@ -63,7 +63,7 @@ TEST_F(FloodControl, AShortWaitIsWaitedOutAndTheSameCallSentAgain)
     EXPECT_FALSE(FApi.LastRequest().HasBody());
 }
 
-TEST_F(FloodControl, ALongerWaitIsReportedAtOnce)
+TEST_F(FaultFloodControlTest, ALongerWaitIsReportedAtOnce)
 {
     FApi.Answer(FakeAnswer::TooManyRequests(31));
     const auto started = std::chrono::steady_clock::now();
@@ -73,7 +73,7 @@ TEST_F(FloodControl, ALongerWaitIsReportedAtOnce)
     EXPECT_EQ(FApi.RequestCount(), 1u);
 }
 
-TEST_F(FloodControl, ARefusedPollIsReportedAtOnce)
+TEST_F(FaultFloodControlTest, ARefusedPollIsReportedAtOnce)
 {
     // Its updates come again with the next poll; the poller decides when that is.
     FApi.Answer(FakeAnswer::TooManyRequests(2));
@@ -84,7 +84,7 @@ TEST_F(FloodControl, ARefusedPollIsReportedAtOnce)
     EXPECT_EQ(FApi.RequestCount(), 1u);
 }
 
-TEST_F(FloodControl, AWaitIsBrokenOffWhenTheClientsPausesAreBroken)
+TEST_F(FaultFloodControlTest, AWaitIsBrokenOffWhenTheClientsPausesAreBroken)
 {
     auto client = std::make_shared<TcuHttpClientSysNet>();
     FRequest.SetHttpCore(client);

@@ -3,6 +3,8 @@
 // in the error box so that the next tick tries again; once the Bot API is back, one tick brings the
 // bot back. A stop while the Bot API keeps a request hanging: over in seconds, nothing to restart.
 #include "FakeBotApi.h"
+#include "FakeUpdates.h"
+#include "AppTestSupport.h"
 #include "ServiceHarness.h"
 
 #include "uBotControle.h"
@@ -52,7 +54,7 @@ private:
 };
 
 // The console's state on a demo folder, talking to the fake Bot API.
-TEstadoAplicacao EstadoDa(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi)
+TEstadoAplicacao EstadoDa(const harness::DemoFolder& ADemo, const FakeBotApi& AApi)
 {
     TEstadoAplicacao estado;
     estado.Servidor = QStringLiteral("sqlite:") + QString::fromStdString(ADemo.Path());
@@ -61,10 +63,10 @@ TEstadoAplicacao EstadoDa(const e2e::DemoFolder& ADemo, const FakeBotApi& AApi)
     return estado;
 }
 
-TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
+TEST(FaultWatchdogTest, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
 {
-    e2e::EnsureApp();
-    e2e::DemoFolder demo;
+    harness::App();
+    harness::DemoFolder demo;
     demo.RegisterAuthorised(5201, "Dora");
     FakeBotApi api;
     FakeUpdates updates(api);
@@ -95,10 +97,10 @@ TEST(Watchdog, EveryTickRetriesWhileTheBotApiRefusesAndOneTickBringsTheBotBack)
     controle.Parar();
 }
 
-TEST(Stop, BreaksOffARequestTheBotApiKeepsHanging)
+TEST(FaultWatchdogStopTest, BreaksOffARequestTheBotApiKeepsHanging)
 {
-    e2e::EnsureApp();
-    e2e::DemoFolder demo;
+    harness::App();
+    harness::DemoFolder demo;
     FakeBotApi api;
     api.Always("getUpdates", FakeAnswer::Hang());
 
@@ -126,10 +128,10 @@ TEST(Stop, BreaksOffARequestTheBotApiKeepsHanging)
     controle.Parar();
 }
 
-TEST(Stop, BreaksOffAFloodControlWaitAtOnceInTheConsoleAndTheService)
+TEST(FaultWatchdogStopTest, BreaksOffAFloodControlWaitAtOnceInTheConsoleAndTheService)
 {
-    e2e::EnsureApp();
-    e2e::DemoFolder demo;
+    harness::App();
+    harness::DemoFolder demo;
     demo.RegisterAuthorised(5301, "Eva");
     FakeBotApi api;
     FakeUpdates updates(api);
@@ -155,7 +157,7 @@ TEST(Stop, BreaksOffAFloodControlWaitAtOnceInTheConsoleAndTheService)
 
     // The service on SIGTERM, the same way.
     api.ClearRequests();
-    e2e::ServiceHarness service(demo, api.BaseUrl());
+    harness::ServiceHarness service(demo, api.BaseUrl());
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
     updates.AddText(5301, "Eva", "1003");

@@ -3,7 +3,8 @@
 // the Brazilian formats the texts are written for; a real system locale is followed; --locale
 // overrides both.
 #include "FakeBotApi.h"
-#include "ServiceHarness.h"
+#include "FakeUpdates.h"
+#include "ServiceFixture.h"
 #include "uBaseDemo.h"
 
 #include <gtest/gtest.h>
@@ -50,24 +51,18 @@ const LocaleCase kCases[] = {
     {"OptionOverEnUs", With(kNoLocale, "LANG=en_US.UTF-8"), {"--locale", "pt_BR"}, true},
 };
 
-class ServiceLocale : public ::testing::TestWithParam<LocaleCase> {
+class LocaleTest : public harness::ServiceFixture<::testing::TestWithParam<LocaleCase>> {
 protected:
-    struct App {
-        App() { e2e::EnsureApp(); }
-    } FApp;
-    e2e::DemoFolder FDemo;
-    FakeBotApi FApi;
-    FakeUpdates FUpdates{FApi};
+    LocaleTest() : ServiceFixture(GetParam().Args, GetParam().Env) {}
 };
 
-TEST_P(ServiceLocale, AnswerIsWrittenInTheChosenFormats)
+TEST_P(LocaleTest, AnswerIsWrittenInTheChosenFormats)
 {
     const LocaleCase& c = GetParam();
     const std::int64_t ana = 5301;
     FDemo.RegisterAuthorised(ana, "Ana");
-    e2e::ServiceHarness service(FDemo, FApi.BaseUrl(), c.Args, c.Env);
-    service.Start();
-    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+    FService.Start();
+    ASSERT_TRUE(FService.WaitUntilActive()) << FService.Output();
 
     FUpdates.AddText(ana, "Ana", std::to_string(BaseDemo::kVendaCompleta));
     std::string answer;
@@ -78,7 +73,7 @@ TEST_P(ServiceLocale, AnswerIsWrittenInTheChosenFormats)
                 answer = r.Field("text");
         std::this_thread::sleep_for(50ms);
     }
-    ASSERT_FALSE(answer.empty()) << service.Output();
+    ASSERT_FALSE(answer.empty()) << FService.Output();
 
     if (c.Brazilian) {
         EXPECT_NE(answer.find("*DATA DA VENDA*: 05/03/2024 14:30:00"), std::string::npos) << answer;
@@ -87,10 +82,10 @@ TEST_P(ServiceLocale, AnswerIsWrittenInTheChosenFormats)
         EXPECT_EQ(answer.find("05/03/2024"), std::string::npos) << answer;
         EXPECT_NE(answer.find("*VALOR DA VENDA*: R$ 1,234.50"), std::string::npos) << answer;
     }
-    EXPECT_EQ(service.Stop(), 0) << service.Output();
+    EXPECT_EQ(FService.Stop(), 0) << FService.Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Environments, ServiceLocale, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Environments, LocaleTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LocaleCase>& AInfo) { return AInfo.param.Name; });
 
 } // namespace

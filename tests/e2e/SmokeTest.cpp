@@ -9,18 +9,18 @@
 
 namespace {
 
-TEST(EndToEnd, ServiceStartsStopsAndRestartsOnTheDemo)
+TEST(SmokeTest, ServiceStartsStopsAndRestartsOnTheDemo)
 {
     ASSERT_TRUE(std::filesystem::exists(VARNEL_PROGRAM));
-    e2e::DemoFolder demo;
+    harness::DemoFolder demo;
     FakeBotApi api;
     api.Always("getUpdates", FakeAnswer::Ok("[]").After(std::chrono::milliseconds(200)));
-    e2e::ServiceHarness service(demo, api.BaseUrl());
+    harness::ServiceHarness service(demo, api.BaseUrl());
 
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
     EXPECT_TRUE(api.WaitForRequests(1));
-    EXPECT_EQ(api.LastRequest().Token, e2e::kToken);
+    EXPECT_EQ(api.LastRequest().Token, harness::kToken);
     EXPECT_EQ(service.Stop(), 0) << service.Output();
     EXPECT_EQ(service.CountLines("Status: Serviço Desativado"), 1u) << service.Output();
 
@@ -30,7 +30,7 @@ TEST(EndToEnd, ServiceStartsStopsAndRestartsOnTheDemo)
     service.Kill();
     EXPECT_EQ(service.ExitStatus(), -SIGKILL);
     EXPECT_EQ(service.CountLines("Status: Serviço Desativado"), 0u);
-    EXPECT_EQ(service.Output().find(e2e::kToken), std::string::npos);
+    EXPECT_EQ(service.Output().find(harness::kToken), std::string::npos);
 }
 
 } // namespace

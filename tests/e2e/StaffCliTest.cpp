@@ -2,6 +2,7 @@
 // writes, is registered and told to wait; `--staff authorise ID` run beside the running service
 // authorises them and sends the notice; their next number is answered with the sale.
 #include "FakeBotApi.h"
+#include "FakeUpdates.h"
 #include "ServiceHarness.h"
 #include "SuiteDemoTexts.h"
 
@@ -30,46 +31,45 @@ std::vector<FakeRequest> EnviadasPara(const FakeBotApi& AApi, std::int64_t AChat
     return found;
 }
 
-TEST(EndToEnd, ANewPersonIsAuthorisedFromTheTerminalWhileTheServiceRuns)
+TEST(StaffCliTest, ANewPersonIsAuthorisedFromTheTerminalWhileTheServiceRuns)
 {
-    e2e::DemoFolder demo;
+    harness::DemoFolder demo;
     FakeBotApi api;
     FakeUpdates updates(api);
-    e2e::ServiceHarness service(demo, api.BaseUrl(), {}, e2e::texts::kLocalePtBr);
+    harness::ServiceHarness service(demo, api.BaseUrl(), {}, harness::texts::kLocalePtBr);
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
 
     const std::string venda = std::to_string(BaseDemo::kVendaCompleta);
     updates.AddText(kNovo, "Nina", venda);
-    ASSERT_TRUE(WaitFor([&] { return !EnviadasPara(api, kNovo, e2e::texts::kCadastrado).empty(); })) << service.Output();
-    // The person is stored just after the reply goes out.
-    ASSERT_TRUE(WaitFor([&] { return demo.IsRegistered(kNovo); })) << service.Output();
+    ASSERT_TRUE(WaitFor([&] { return !EnviadasPara(api, kNovo, harness::texts::kCadastrado).empty(); })) << service.Output();
+    ASSERT_TRUE(demo.WaitForRegistration(kNovo)) << service.Output();
     EXPECT_EQ(demo.IsAuthorised(kNovo), false) << "registered, not authorised";
 
     // The terminal command, against the same database and Bot API, while the service polls.
-    e2e::ServiceHarness staff(demo, api.BaseUrl(), {"--staff", "list"});
+    harness::ServiceHarness staff(demo, api.BaseUrl(), {"--staff", "list"});
     staff.Start();
     ASSERT_EQ(staff.Wait(), 0) << staff.Output();
     EXPECT_EQ(staff.CountLines("Aguardando\t" + std::to_string(kNovo) + "\tNina"), 1u) << staff.Output();
 
-    e2e::ServiceHarness autorizar(demo, api.BaseUrl(), {"--staff", "authorise", std::to_string(kNovo)});
+    harness::ServiceHarness autorizar(demo, api.BaseUrl(), {"--staff", "authorise", std::to_string(kNovo)});
     autorizar.Start();
     ASSERT_EQ(autorizar.Wait(), 0) << autorizar.Output();
     EXPECT_EQ(autorizar.CountLines("Aviso enviado"), 1u) << autorizar.Output();
-    EXPECT_EQ(autorizar.Output().find(e2e::kToken), std::string::npos);
+    EXPECT_EQ(autorizar.Output().find(harness::kToken), std::string::npos);
     EXPECT_EQ(demo.IsAuthorised(kNovo), true);
 
     const auto aviso = EnviadasPara(api, kNovo, "Você foi autorizado. Digite uma sequência");
     ASSERT_EQ(aviso.size(), 1u);
-    EXPECT_EQ(aviso[0].Token, e2e::kToken);
+    EXPECT_EQ(aviso[0].Token, harness::kToken);
 
     updates.AddText(kNovo, "Nina", venda);
     ASSERT_TRUE(WaitFor([&] { return !EnviadasPara(api, kNovo, "Mercadinho Boa Vista").empty(); })) << service.Output();
     const auto resposta = EnviadasPara(api, kNovo, "Mercadinho Boa Vista");
-    EXPECT_EQ(resposta.back().Field("text"), e2e::texts::kVendas.front().Resposta);
+    EXPECT_EQ(resposta.back().Field("text"), harness::texts::kVendas.front().Resposta);
 
     // An identifier nobody registered: a clear message and status 1.
-    e2e::ServiceHarness desconhecido(demo, api.BaseUrl(), {"--staff", "revoke", "123"});
+    harness::ServiceHarness desconhecido(demo, api.BaseUrl(), {"--staff", "revoke", "123"});
     desconhecido.Start();
     EXPECT_EQ(desconhecido.Wait(), 1) << desconhecido.Output();
     EXPECT_EQ(desconhecido.CountLines("Identificador 123 não cadastrado"), 1u) << desconhecido.Output();

@@ -27,7 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using namespace e2e::texts;
+using namespace harness::texts;
 
 // One step of a staff member's script: a text message or a button press, and what comes back
 // (nothing for a button the bot does not know).
@@ -97,9 +97,9 @@ public:
     void Enviar(const Passo& APasso)
     {
         if (APasso.Botao)
-            FEmulador.SendUserCallback(e2e::kToken, FId, FNome, APasso.Texto);
+            FEmulador.SendUserCallback(harness::kToken, FId, FNome, APasso.Texto);
         else
-            FEmulador.SendUserText(e2e::kToken, FId, FNome, APasso.Texto);
+            FEmulador.SendUserText(harness::kToken, FId, FNome, APasso.Texto);
     }
 
     // Reads until ACount replies have arrived in all, or ATimeout passes; every reply read.
@@ -107,7 +107,7 @@ public:
     {
         const auto deadline = std::chrono::steady_clock::now() + ATimeout;
         for (;;) {
-            for (const auto& entry : FEmulador.ReadBotMessages(e2e::kToken, FId))
+            for (const auto& entry : FEmulador.ReadBotMessages(harness::kToken, FId))
                 FLidas.push_back(entry.value("message", nlohmann::json::object()));
             if (FLidas.size() >= ACount || std::chrono::steady_clock::now() > deadline)
                 return FLidas;
@@ -218,12 +218,11 @@ void NadaMais(std::vector<std::unique_ptr<Funcionario>>& AStaff, Falhas& AFalhas
 
 // The request log: per staff member, one row per number they sent once authorised, in their
 // order, each closed with the answer its sale gives.
-void ConferirLog(const e2e::DemoFolder& ADemo, const std::vector<std::unique_ptr<Funcionario>>& AStaff,
+void ConferirLog(const harness::DemoFolder& ADemo, const std::vector<std::unique_ptr<Funcionario>>& AStaff,
                  const std::vector<std::vector<Passo>>& APassos)
 {
-    // The last answers are stored just after their replies go out.
-    testsupport::WaitFor([&] { return ADemo.OpenRequests() == 0; });
-    std::map<std::string, std::vector<e2e::LoggedRequest>> porRemetente;
+    ADemo.WaitUntilAllAnswered();
+    std::map<std::string, std::vector<harness::LoggedRequest>> porRemetente;
     for (const auto& row : ADemo.RequestLog())
         porRemetente[row.IdChat].push_back(row);
     for (std::size_t i = 0; i < AStaff.size(); ++i) {
@@ -246,7 +245,7 @@ void ConferirLog(const e2e::DemoFolder& ADemo, const std::vector<std::unique_ptr
 
 // The console saw each message once (button presses name no sender; AOutras: messages before
 // APassos) and nothing failed.
-void ConferirConsole(const e2e::ServiceHarness& AService, const std::vector<std::unique_ptr<Funcionario>>& AStaff,
+void ConferirConsole(const harness::ServiceHarness& AService, const std::vector<std::unique_ptr<Funcionario>>& AStaff,
                      const std::vector<std::vector<Passo>>& APassos, std::size_t AOutras)
 {
     for (std::size_t i = 0; i < AStaff.size(); ++i) {
@@ -261,15 +260,15 @@ void ConferirConsole(const e2e::ServiceHarness& AService, const std::vector<std:
     EXPECT_EQ(AService.CountLines("Mensagem: "), 0u) << AService.Output();
 }
 
-TEST(EndToEndSuite, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
+TEST(SuiteStaffTest, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
 {
     if (!BotApiEmulator::Installed())
         GTEST_SKIP() << "the Bot API emulator is not installed (scripts/test.sh installs it)";
 
-    e2e::DemoFolder demo;
+    harness::DemoFolder demo;
     BotApiEmulator emulador;
     // Amounts and dates as the store's machines show them.
-    e2e::ServiceHarness service(demo, emulador.BaseUrl(), {}, kLocalePtBr);
+    harness::ServiceHarness service(demo, emulador.BaseUrl(), {}, kLocalePtBr);
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
 
@@ -316,23 +315,23 @@ TEST(EndToEndSuite, TwentyStaffRegisterGetAuthorisedAndAskAtOnce)
     ConferirLog(demo, staff, roteiros);
     ConferirConsole(service, staff, roteiros, 2);
     EXPECT_EQ(service.Stop(), 0) << service.Output();
-    EXPECT_EQ(service.Output().find(e2e::kToken), std::string::npos);
+    EXPECT_EQ(service.Output().find(harness::kToken), std::string::npos);
 }
 
 // The console serves five conversations at once and closes one idle for 2 minutes; closing raises
 // its last message again, and so does taking a waiting one out of the queue. Over a run where
 // conversations close and the queue moves while staff keep writing, no message is answered twice
 // and none is left out. The service's test clock runs 60 times faster: 2 minutes take 2 s.
-TEST(EndToEndSuite, IdleConversationsCloseAndTheQueueMovesWithoutRepeats)
+TEST(SuiteStaffTest, IdleConversationsCloseAndTheQueueMovesWithoutRepeats)
 {
     if (!BotApiEmulator::Installed())
         GTEST_SKIP() << "the Bot API emulator is not installed (scripts/test.sh installs it)";
 
-    e2e::DemoFolder demo;
+    harness::DemoFolder demo;
     BotApiEmulator emulador;
     auto ambiente = kLocalePtBr;
     ambiente.push_back("VARNEL_TEST_CLOCK_SPEED=60");
-    e2e::ServiceHarness service(demo, emulador.BaseUrl(), {}, ambiente);
+    harness::ServiceHarness service(demo, emulador.BaseUrl(), {}, ambiente);
     service.Start();
     ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
     ASSERT_EQ(service.CountLines("60 vezes mais"), 1u) << service.Output();

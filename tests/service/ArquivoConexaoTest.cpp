@@ -17,16 +17,16 @@ struct Extracao {
     QString Esperado;
 };
 
-class GetValidTextFromToCases : public ::testing::TestWithParam<Extracao> {};
+class ArquivoConexaoGetValidTextFromToTest : public ::testing::TestWithParam<Extracao> {};
 
-TEST_P(GetValidTextFromToCases, ExtractsLikeTheProductsReader)
+TEST_P(ArquivoConexaoGetValidTextFromToTest, ExtractsLikeTheProductsReader)
 {
     const Extracao& c = GetParam();
     EXPECT_EQ(GetValidTextFromTo(c.Linha, QStringLiteral("<Tipo>"), QStringLiteral("</Tipo>")), c.Esperado);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ConnectionFile, GetValidTextFromToCases,
+    ArquivoConexao, ArquivoConexaoGetValidTextFromToTest,
     ::testing::Values(Extracao{"Plain", QStringLiteral("<Tipo>SQL</Tipo>"), QStringLiteral("SQL")},
                       Extracao{"TextAroundTags", QStringLiteral("x <Tipo>SQL</Tipo> y"), QStringLiteral("SQL")},
                       Extracao{"BlanksTrimmed", QStringLiteral("<Tipo>   SQL 2  </Tipo>"), QStringLiteral("SQL 2")},
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Extracao{"CaseMatters", QStringLiteral("<TIPO>SQL</TIPO>"), QString()}),
     [](const ::testing::TestParamInfo<Extracao>& AInfo) { return std::string(AInfo.param.Nome); });
 
-TEST(ConnectionFile, NetworksWithCarriedValues)
+TEST(ArquivoConexaoTest, NetworksWithCarriedValues)
 {
     const QString text = QStringLiteral(
         "<CONEXAO>\r\n"
@@ -66,7 +66,7 @@ TEST(ConnectionFile, NetworksWithCarriedValues)
     EXPECT_EQ(redes[1], (TRede{"SQL", "SRV2", "sa", "s3nha", "Loja Norte"}));
 }
 
-TEST(ConnectionFile, ClosingLineAloneGivesEmptyRowAndValuesOnItCount)
+TEST(ArquivoConexaoTest, ClosingLineAloneGivesEmptyRowAndValuesOnItCount)
 {
     const auto vazia = LerRedesDoTexto(QStringLiteral("</CONEXAO>\n"));
     ASSERT_EQ(vazia.size(), 1u);
@@ -80,7 +80,7 @@ TEST(ConnectionFile, ClosingLineAloneGivesEmptyRowAndValuesOnItCount)
     EXPECT_TRUE(LerRedesDoTexto(QStringLiteral("<Descricao>sem fechamento</Descricao>")).empty());
 }
 
-TEST(ConnectionFile, LongValuesAreKeptWhole)
+TEST(ArquivoConexaoTest, LongValuesAreKeptWhole)
 {
     const QString longo(80, QLatin1Char('d'));
     const auto redes = LerRedesDoTexto(QStringLiteral("<Descricao>%1</Descricao>\r\n</CONEXAO>").arg(longo));
@@ -88,7 +88,7 @@ TEST(ConnectionFile, LongValuesAreKeptWhole)
     EXPECT_EQ(redes[0].Descricao, longo);
 }
 
-TEST(ConnectionFile, LineEnds)
+TEST(ArquivoConexaoTest, LineEnds)
 {
     EXPECT_EQ(DividirLinhas(QStringLiteral("a\r\nb\rc\nd")), (QStringList{"a", "b", "c", "d"}));
     EXPECT_EQ(DividirLinhas(QStringLiteral("a\n\nb\r\n")), (QStringList{"a", "", "b"}));
@@ -96,7 +96,7 @@ TEST(ConnectionFile, LineEnds)
     EXPECT_TRUE(DividirLinhas(QString()).isEmpty());
 }
 
-TEST(ConnectionFile, ByteOrderMarksAndWindows1252)
+TEST(ArquivoConexaoTest, ByteOrderMarksAndWindows1252)
 {
     const QString esperado = QStringLiteral("São João €");
     // UTF-8 with its mark
@@ -115,7 +115,7 @@ TEST(ConnectionFile, ByteOrderMarksAndWindows1252)
     EXPECT_EQ(DecodificarTexto(QByteArray("\xC3\xA3")), QStringLiteral("Ã£"));
 }
 
-TEST(ConnectionFile, ReadsAFileAndAMissingOneGivesNone)
+TEST(ArquivoConexaoTest, ReadsAFileAndAMissingOneGivesNone)
 {
     TempDir dir;
     const auto path = dir.file("ArqID5.txt");

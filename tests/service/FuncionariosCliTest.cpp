@@ -1,6 +1,7 @@
 // --staff list | authorise ID | revoke ID, as the service runs them, on the demo database and a
 // fake Bot API.
 #include "AppTestSupport.h"
+#include "DemoFolder.h"
 #include "uOpcoes.h"
 #include "uServico.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
 struct Resultado {
     int Codigo = -1;
@@ -21,9 +22,9 @@ struct Resultado {
 };
 
 // Runs the command line as the program would (options read, then the service) and keeps its output.
-Resultado Rodar(const PastaDemo& ADemo, const std::string& AApiUrl, QStringList AArgs)
+Resultado Rodar(const DemoFolder& ADemo, const std::string& AApiUrl, QStringList AArgs)
 {
-    AArgs = QStringList{"--service", "--connection-file", ADemo.ArquivoConexao(), "--api-url",
+    AArgs = QStringList{"--service", "--connection-file", QString::fromStdString(ADemo.ConnectionFile()), "--api-url",
                         QString::fromStdString(AApiUrl)}
             + AArgs;
     const TResultadoOpcoes lidas = LerOpcoes(AArgs);
@@ -41,7 +42,7 @@ Resultado Rodar(const PastaDemo& ADemo, const std::string& AApiUrl, QStringList 
     return r;
 }
 
-class StaffCli : public ::testing::Test {
+class FuncionariosCliTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -63,10 +64,10 @@ protected:
 
     Gravador FGravador;
     FakeBotApi FApi;
-    PastaDemo FDemo{QString::fromStdString(kToken)};
+    DemoFolder FDemo;
 };
 
-TEST_F(StaffCli, Cases)
+TEST_F(FuncionariosCliTest, Cases)
 {
     struct Caso {
         const char* Nome;
@@ -112,7 +113,7 @@ TEST_F(StaffCli, Cases)
     }
 }
 
-TEST_F(StaffCli, ListPutsTheWaitingFirst)
+TEST_F(FuncionariosCliTest, ListPutsTheWaitingFirst)
 {
     const Resultado r = Rodar(FDemo, FApi.BaseUrl(), {"--staff", "list"});
     ASSERT_EQ(r.Codigo, 0) << r.Saida.toStdString();
@@ -123,7 +124,7 @@ TEST_F(StaffCli, ListPutsTheWaitingFirst)
     EXPECT_TRUE(linhas[3].startsWith("Autorizado\t101\tAna"));
 }
 
-TEST_F(StaffCli, AFailedNoticeIsReportedAndTheAuthorisationStays)
+TEST_F(FuncionariosCliTest, AFailedNoticeIsReportedAndTheAuthorisationStays)
 {
     FApi.Always("sendMessage", FakeAnswer::Error(403, "Forbidden: bot was blocked by the user"));
     Resultado r = Rodar(FDemo, FApi.BaseUrl(), {"--staff", "authorise", "102"});
@@ -142,7 +143,7 @@ TEST_F(StaffCli, AFailedNoticeIsReportedAndTheAuthorisationStays)
     EXPECT_EQ(Autorizado("103"), true);
 }
 
-TEST_F(StaffCli, WithoutAStoredTokenTheAuthorisationIsMadeAndSaysNothingWasSent)
+TEST_F(FuncionariosCliTest, WithoutAStoredTokenTheAuthorisationIsMadeAndSaysNothingWasSent)
 {
     FDemo.Sql(QStringLiteral("UPDATE DV_Telegram_Paramentros_Gerais SET Token = NULL"));
     const Resultado r = Rodar(FDemo, FApi.BaseUrl(), {"--staff", "authorise", "102"});
@@ -152,7 +153,7 @@ TEST_F(StaffCli, WithoutAStoredTokenTheAuthorisationIsMadeAndSaysNothingWasSent)
     EXPECT_EQ(Autorizado("102"), true);
 }
 
-TEST(StaffOptions, OnlyWithTheService)
+TEST(FuncionariosCliOpcoesTest, OnlyWithTheService)
 {
     const TResultadoOpcoes r = LerOpcoes({"--staff", "list"});
     EXPECT_FALSE(r.Opcoes);

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(Options, DefaultsAreTheFixedPaths)
+TEST(OpcoesTest, DefaultsAreTheFixedPaths)
 {
     const auto r = LerOpcoes({});
     ASSERT_TRUE(r.Opcoes);
@@ -23,7 +23,7 @@ TEST(Options, DefaultsAreTheFixedPaths)
 #endif
 }
 
-TEST(Options, EveryOptionAsDesignSpellsIt)
+TEST(OpcoesTest, EveryOptionAsDesignSpellsIt)
 {
     const auto r = LerOpcoes({"--connection-file", "/tmp/x/ArqID5.txt", "--api-url", "http://127.0.0.1:9200",
                               "--service", "--network", "Loja Centro"});
@@ -44,7 +44,7 @@ TEST(Options, EveryOptionAsDesignSpellsIt)
     EXPECT_FALSE(ativa.Opcoes->Servico);
 }
 
-TEST(Options, MistakesAreRefusedWithTheUsage)
+TEST(OpcoesTest, MistakesAreRefusedWithTheUsage)
 {
     const std::vector<QStringList> bad = {
         {"--network", "Demo"},                 // only with --service
@@ -67,7 +67,7 @@ TEST(Options, MistakesAreRefusedWithTheUsage)
     EXPECT_EQ(help.Codigo, 0);
 }
 
-TEST(Options, LongPollTakesSecondsUpToTheMaximum)
+TEST(OpcoesTest, LongPollTakesSecondsUpToTheMaximum)
 {
     struct Case {
         QStringList Args;
@@ -95,7 +95,7 @@ TEST(Options, LongPollTakesSecondsUpToTheMaximum)
 
 // The service executable always runs the service: --network needs no --service there, and
 // --service is accepted without changing anything.
-TEST(Options, TheServiceExecutableRunsTheServiceWithTheSameOptions)
+TEST(OpcoesTest, TheServiceExecutableRunsTheServiceWithTheSameOptions)
 {
     for (const QStringList& args : {QStringList{"--network", "Loja B", "--long-poll", "25"},
                                     QStringList{"--service", "--network", "Loja B", "--long-poll", "25"}}) {
@@ -110,7 +110,7 @@ TEST(Options, TheServiceExecutableRunsTheServiceWithTheSameOptions)
     EXPECT_FALSE(help.Texto.contains("--service")) << help.Texto.toStdString();
 }
 
-TEST(Options, ApiUrlBecomesTheFacadesBase)
+TEST(OpcoesTest, ApiUrlBecomesTheFacadesBase)
 {
     EXPECT_EQ(UrlApiDoBot("http://127.0.0.1:9200"), "http://127.0.0.1:9200/bot");
     EXPECT_EQ(UrlApiDoBot("http://127.0.0.1:9200/"), "http://127.0.0.1:9200/bot");
@@ -118,7 +118,7 @@ TEST(Options, ApiUrlBecomesTheFacadesBase)
     EXPECT_EQ(UrlApiDoBot({}).rfind("https://", 0), 0u);
 }
 
-TEST(Options, LocaleChosenFromTheOptionOrTheSystem)
+TEST(OpcoesTest, LocaleChosenFromTheOptionOrTheSystem)
 {
     const QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
     const QLocale eua(QLocale::English, QLocale::UnitedStates);
@@ -142,7 +142,7 @@ TEST(Options, LocaleChosenFromTheOptionOrTheSystem)
     }
 }
 
-TEST(Options, LocaleOptionNeedsAKnownName)
+TEST(OpcoesTest, LocaleOptionNeedsAKnownName)
 {
     const auto ok = LerOpcoes({"--locale", "pt_BR", "--service"});
     ASSERT_TRUE(ok.Opcoes) << ok.Texto.toStdString();

@@ -1,5 +1,7 @@
 // The headless service, run as the real program on the demo database against a fake Bot API.
 #include "AppTestSupport.h"
+#include "DemoFolder.h"
+#include "FakeUpdates.h"
 #include "uBaseDemo.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +12,14 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
 QString Programa()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../app/VarnelTelegram");
 }
 
-class Service : public ::testing::Test {
+class ServicoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -33,10 +35,12 @@ protected:
         }
     }
 
-    void Iniciar(const PastaDemo& ADemo, const QStringList& AExtra = {}, const QStringList& ARedes = {"Demo"})
+    void Iniciar(const DemoFolder& ADemo, const QStringList& AExtra = {},
+                 const std::vector<std::string>& ARedes = {"Demo"})
     {
         FProcesso.setProcessChannelMode(QProcess::MergedChannels);
-        FProcesso.start(Programa(), QStringList{"--service", "--connection-file", ADemo.ArquivoConexao(ARedes),
+        FProcesso.start(Programa(), QStringList{"--service", "--connection-file",
+                                                QString::fromStdString(ADemo.WriteConnectionFile(ARedes)),
                                                 "--api-url", QString::fromStdString(FApi.BaseUrl())}
                                         + AExtra);
         ASSERT_TRUE(FProcesso.waitForStarted(5000));
@@ -54,20 +58,20 @@ protected:
     }
 
     FakeBotApi FApi;
-    Updates FUpdates{FApi};
+    FakeUpdates FUpdates{FApi};
     QProcess FProcesso;
     QString FSaida;
 };
 
-TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
+TEST_F(ServicoTest, RegisterAuthoriseAskAndFindTheRequestClosed)
 {
-    PastaDemo demo(QString::fromStdString(kToken));
+    DemoFolder demo;
     Iniciar(demo);
     ASSERT_TRUE(WaitFor([&] { return Saida().contains(QStringLiteral("Status: Serviço ativado")); }))
         << Saida().toStdString();
 
     // A new sender is registered and told to wait.
-    FUpdates.Adicionar(UpdateTexto(1, 424242, "Bia", 10, "1001"), 1);
+    FUpdates.AddText(424242, "Bia", "1001");
     ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "espere a autoriza").empty(); })) << Saida().toStdString();
     const auto cadastro = Enviadas(FApi, "espere a autoriza").front();
     EXPECT_EQ(cadastro.Token, kToken);
@@ -77,11 +81,9 @@ TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
 
     // An administrator authorises them in the database (once the registration, which follows the
     // reply, is there); the number now gets the sale's summary.
-    ASSERT_TRUE(WaitFor([&] {
-        return demo.Valor("SELECT COUNT(*) FROM DV_Telegram_IDS WHERE IdChat = '424242'").toInt() == 1;
-    }));
+    ASSERT_TRUE(demo.WaitForRegistration(424242));
     demo.Sql("UPDATE DV_Telegram_IDS SET Autorizado = 1 WHERE IdChat = ?", {"424242"});
-    FUpdates.Adicionar(UpdateTexto(2, 424242, "Bia", 11, "1001"), 2);
+    FUpdates.AddText(424242, "Bia", "1001");
     ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
     const auto resumo = Enviadas(FApi, "*DATA DA VENDA*").front();
     EXPECT_EQ(resumo.Field("parse_mode"), "Markdown");
@@ -90,11 +92,7 @@ TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
     EXPECT_NE(resumo.Field("text").find("*RECEBER NA ENTREGA:* "), std::string::npos);
 
     // The request is logged and closed with the plain-text answer.
-    ASSERT_TRUE(WaitFor([&] {
-        return demo.Valor("SELECT COUNT(*) FROM DV_Telegram_Solicitacao WHERE Data_Hora_Respondido IS NOT NULL")
-                   .toInt()
-               == 1;
-    }));
+    ASSERT_EQ(demo.WaitForAnsweredRequests(1).size(), 1u);
     QSqlQuery log = demo.Sql("SELECT Sequencia, IdChat, Resultado FROM DV_Telegram_Solicitacao");
     ASSERT_TRUE(log.next());
     EXPECT_EQ(log.value(0).toInt(), BaseDemo::kVendaCompleta);
@@ -110,9 +108,9 @@ TEST_F(Service, RegisterAuthoriseAskAndFindTheRequestClosed)
     EXPECT_FALSE(Saida().contains(QString::fromStdString(kToken)));
 }
 
-TEST_F(Service, WithoutAStoredTokenItSaysSoAndFails)
+TEST_F(ServicoTest, WithoutAStoredTokenItSaysSoAndFails)
 {
-    PastaDemo demo;
+    DemoFolder demo("");
     Iniciar(demo);
     ASSERT_TRUE(Terminou());
     EXPECT_EQ(FProcesso.exitCode(), 3);
@@ -120,9 +118,9 @@ TEST_F(Service, WithoutAStoredTokenItSaysSoAndFails)
     EXPECT_EQ(FApi.RequestCount(), 0u);
 }
 
-TEST_F(Service, PicksTheNetworkByDescription)
+TEST_F(ServicoTest, PicksTheNetworkByDescription)
 {
-    PastaDemo demo(QString::fromStdString(kToken));
+    DemoFolder demo;
     Iniciar(demo, {}, {"Loja A", "Loja B"});
     ASSERT_TRUE(Terminou());
     EXPECT_EQ(FProcesso.exitCode(), 1);

@@ -1,5 +1,7 @@
 #include "FakeBotApi.h"
 
+#include "DemoMarkdown.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -380,50 +382,6 @@ void FakeBotApi::SetHandler(std::function<std::optional<FakeAnswer>(const FakeRe
     FHandler = std::move(AHandler);
 }
 
-namespace {
-
-// Where the first entity that the Bot API's (legacy) Markdown parse mode cannot close starts, as
-// a byte offset; none when the text parses. Its rules: a backslash before one of _ * ` [ writes that
-// character; _, * and ` open an entity closed by the same character (``` by ```), with no markup
-// inside; [ opens a link text closed by ], which may be followed by (address).
-std::optional<std::size_t> MarkdownError(const std::string& AText)
-{
-    std::size_t i = 0;
-    while (i < AText.size()) {
-        const char c = AText[i];
-        if (c == '\\' && i + 1 < AText.size() && std::string_view("_*`[").find(AText[i + 1]) != std::string_view::npos) {
-            i += 2;
-            continue;
-        }
-        if (c == '_' || c == '*' || c == '`') {
-            const std::string closing = c == '`' && AText.compare(i, 3, "```") == 0 ? "```" : std::string(1, c);
-            const std::size_t end = AText.find(closing, i + closing.size());
-            if (end == std::string::npos)
-                return i;
-            i = end + closing.size();
-            continue;
-        }
-        if (c == '[') {
-            const std::size_t start = i;
-            const std::size_t end = AText.find(']', start + 1);
-            if (end == std::string::npos)
-                return start;
-            i = end + 1;
-            if (i < AText.size() && AText[i] == '(') {
-                const std::size_t close = AText.find(')', i + 1);
-                if (close == std::string::npos)
-                    return start;
-                i = close + 1;
-            }
-            continue;
-        }
-        ++i;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 void FakeBotApi::SetMarkdownCheck(bool AOn)
 {
     std::lock_guard lock(FLock);
@@ -438,9 +396,8 @@ FakeAnswer FakeBotApi::Decide(const FakeRequest& ARequest)
         if (FFault && (FFault->first.empty() || FFault->first == ARequest.BotMethod))
             return FFault->second;
         if (FMarkdownCheck && ARequest.Field("parse_mode") == "Markdown")
-            if (const auto offset = MarkdownError(ARequest.Field("text")))
-                return FakeAnswer::Error(400, "Bad Request: can't parse entities: Can't find end of the entity "
-                                              "starting at byte offset " + std::to_string(*offset));
+            if (const auto lido = demo::LerTextoEnviado(ARequest.Field("text"), "Markdown"); !lido.Formatado)
+                return FakeAnswer::Error(400, lido.Erro);
         handler = FHandler;
     }
     // The handler runs unlocked, so it may call back into the server (Requests(), Answer()...).
@@ -550,88 +507,4 @@ void FakeBotApi::ClearRequests()
 {
     std::lock_guard lock(FLock);
     FRequests.clear();
-}
-
-
-// ---------------------------------------------------------------------------------------------
-// FakeUpdates
-
-FakeUpdates::FakeUpdates(FakeBotApi& AApi)
-{
-    AApi.SetHandler([this](const FakeRequest& ARequest) { return Answer(ARequest); });
-}
-
-std::int64_t FakeUpdates::AddText(std::int64_t AUserId, const std::string& AFirstName, const std::string& AText,
-                                  const std::string& AEntitiesJson)
-{
-    std::lock_guard lock(FLock);
-    const std::int64_t updateId = FNextUpdate++;
-    const nlohmann::json person{{"id", AUserId}, {"is_bot", false}, {"first_name", AFirstName}};
-    const nlohmann::json chat{{"id", AUserId}, {"type", "private"}, {"first_name", AFirstName}};
-    nlohmann::json update{{"update_id", updateId},
-                          {"message",
-                           {{"message_id", FNextMessage++},
-                            {"from", person},
-                            {"chat", chat},
-                            {"date", 1700000000},
-                            {"text", AText}}}};
-    if (!AEntitiesJson.empty())
-        update["message"]["entities"] = nlohmann::json::parse(AEntitiesJson);
-    FPending.emplace_back(updateId, update.dump());
-    return updateId;
-}
-
-std::int64_t FakeUpdates::AddTextWithRawName(std::int64_t AUserId, const std::string& ARawFirstName,
-                                             const std::string& AText)
-{
-    const std::string placeholder = "@@first-name@@";
-    const std::int64_t updateId = AddText(AUserId, placeholder, AText);
-    std::lock_guard lock(FLock);
-    std::string& json = FPending.back().second;
-    for (std::size_t at = json.find(placeholder); at != std::string::npos; at = json.find(placeholder, at))
-        json.replace(at, placeholder.size(), ARawFirstName);
-    return updateId;
-}
-
-std::size_t FakeUpdates::Unconfirmed() const
-{
-    std::lock_guard lock(FLock);
-    return FPending.size();
-}
-
-int FakeUpdates::Deliveries(std::int64_t AUpdateId) const
-{
-    std::lock_guard lock(FLock);
-    const auto it = FDeliveries.find(AUpdateId);
-    return it == FDeliveries.end() ? 0 : it->second;
-}
-
-std::optional<FakeAnswer> FakeUpdates::Answer(const FakeRequest& ARequest)
-{
-    if (ARequest.BotMethod != "getUpdates")
-        return std::nullopt;
-    const auto number = [&](const std::string& AName, std::int64_t ADefault) {
-        const std::string text = ARequest.Field(AName);
-        return text.empty() ? ADefault : std::stoll(text);
-    };
-    const std::int64_t offset = number("offset", 0);
-    const std::int64_t limit = number("limit", 100);
-
-    std::lock_guard lock(FLock);
-    // An offset confirms every update below it: they are never given again.
-    if (offset > FConfirmedBelow) {
-        FConfirmedBelow = offset;
-        std::erase_if(FPending, [&](const auto& AUpdate) { return AUpdate.first < offset; });
-    }
-    std::string result = "[";
-    std::int64_t given = 0;
-    for (const auto& [id, json] : FPending) {
-        if (given == limit)
-            break;
-        if (given++ > 0)
-            result += ",";
-        result += json;
-        ++FDeliveries[id];
-    }
-    return FakeAnswer::Ok(result + "]");
 }

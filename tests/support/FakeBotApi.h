@@ -23,6 +23,7 @@
 //   api.StopListening();  ...  api.ListenAgain();      // connections refused meanwhile, same port
 //   api.Always("getUpdates", FakeAnswer::Hang());      // held until ReleaseHeld() or a stop
 //   FakeUpdates updates(api);                          // getUpdates answered from pending updates
+//                                                       (FakeUpdates.h)
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -131,7 +132,8 @@ public:
     void ClearFault();
     // On: a request with parse_mode "Markdown" whose text leaves an entity open (a lone "_" in a
     // name...) is refused as the Bot API refuses it, 400 "Bad Request: can't parse entities: ...",
-    // before the handler and the script are asked. Off by default.
+    // before the handler and the script are asked. Off by default. The text is read by the demo's
+    // Bot API's own rules (demo/botapi), so the two servers never disagree on what is refused.
     void SetMarkdownCheck(bool AOn);
 
     std::vector<FakeRequest> Requests() const;
@@ -193,36 +195,4 @@ private:
     std::function<std::optional<FakeAnswer>(const FakeRequest&)> FHandler;
     std::optional<std::pair<std::string, FakeAnswer>> FFault;
     bool FMarkdownCheck = false;
-};
-
-// Pending updates kept as the Bot API keeps them: getUpdates answers those whose update_id is at
-// least its offset (at most its limit, oldest first), so an update comes again until a later offset
-// confirms it. Installs itself as the server's handler (replacing one set before).
-class FakeUpdates {
-public:
-    explicit FakeUpdates(FakeBotApi& AApi);
-    FakeUpdates(const FakeUpdates&) = delete;
-    FakeUpdates& operator=(const FakeUpdates&) = delete;
-
-    // A private text message from a user, with the next update_id and message_id; returns the
-    // update_id. AEntitiesJson, when given, is the message's "entities" array as JSON text.
-    std::int64_t AddText(std::int64_t AUserId, const std::string& AFirstName, const std::string& AText,
-                         const std::string& AEntitiesJson = {});
-    // The same with the first name written into the JSON text as it is (bytes that are not UTF-8,
-    // "\\ud83d" escapes), as a broken client or server may send it.
-    std::int64_t AddTextWithRawName(std::int64_t AUserId, const std::string& ARawFirstName, const std::string& AText);
-    // Updates given out but not yet confirmed by a later offset, plus those never given out.
-    std::size_t Unconfirmed() const;
-    // How many times the update was given out by getUpdates.
-    int Deliveries(std::int64_t AUpdateId) const;
-    // The answer to a getUpdates request; none for other methods.
-    std::optional<FakeAnswer> Answer(const FakeRequest& ARequest);
-
-private:
-    mutable std::mutex FLock;
-    std::int64_t FNextUpdate = 1;
-    std::int64_t FNextMessage = 1;
-    std::int64_t FConfirmedBelow = 0;
-    std::vector<std::pair<std::int64_t, std::string>> FPending;
-    std::map<std::int64_t, int> FDeliveries;
 };

@@ -3,19 +3,22 @@
 // folder, its output lines collected while it runs, stopped with SIGTERM or killed with SIGKILL,
 // and started again on the same folder.
 //
-//   e2e::DemoFolder demo;                                   // demo retail + bot databases, token kToken
+//   harness::DemoFolder demo;                               // demo retail + bot databases, token kToken
 //   FakeBotApi api;                                          // or a BotApiEmulator
-//   e2e::ServiceHarness service(demo, api.BaseUrl());
+//   harness::ServiceHarness service(demo, api.BaseUrl());
 //   service.Start();
 //   ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
 //   demo.Authorise(424242);                                  // what an administrator does
 //   ASSERT_TRUE(service.WaitForLine("Remetente: 424242"));
-//   for (const e2e::LoggedRequest& r : demo.RequestLog()) ...
+//   for (const harness::LoggedRequest& r : demo.WaitForAnsweredRequests(1)) ...
 //   service.Kill();  service.Start();                        // kill -9, then a restart
 //   EXPECT_EQ(service.Stop(), 0);                            // SIGTERM, waits, exit status
 //
 // Output lines are kept across restarts; the wait and count helpers look at the current run only
 // unless told otherwise (AFromLine: an index into Lines(), e.g. a LineCount() taken earlier).
+// ServiceFixture.h holds the fixture that sets all of it up.
+#include "DemoFolder.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -29,64 +32,9 @@
 
 #include <sys/types.h>
 
-class QVariant;
-class TempDir;
-
-namespace e2e {
+namespace harness {
 
 using namespace std::chrono_literals;
-
-// The token stored in every demo folder's bot database (what the Bot API servers see in paths).
-inline const std::string kToken = "123456:AAF-e2e_token";
-
-// Creates the process's QCoreApplication once (the SQL drivers need one); safe to call often.
-void EnsureApp();
-
-// One row of the request log (DV_Telegram_Solicitacao), in insertion order.
-struct LoggedRequest {
-    std::int64_t RowId = 0;
-    int Sequencia = 0;
-    std::string IdChat;
-    bool Answered = false; // Data_Hora_Respondido is set
-    std::string Resultado; // empty while unanswered
-};
-
-// A folder with the demo retail database (M5_Real.sqlite), the bot's database (DV_Telegram.sqlite)
-// prepared with ATokenBot and pointed at the Matriz branch, and a connection file naming it.
-class DemoFolder {
-public:
-    explicit DemoFolder(const std::string& ATokenBot = kToken, int AVendas = 30);
-    ~DemoFolder();
-    DemoFolder(const DemoFolder&) = delete;
-    DemoFolder& operator=(const DemoFolder&) = delete;
-
-    std::string Path() const;
-    std::string ConnectionFile() const;
-    std::string BotDatabase() const;    // .../DV_Telegram.sqlite
-    std::string RetailDatabase() const; // .../M5_Real.sqlite
-
-    // Statements on the bot database, each over a connection of its own (any thread; waits up to
-    // 10 s for a lock). Throw std::runtime_error with the driver's text on failure.
-    void Exec(const std::string& ASql, const std::vector<QVariant>& AValues = {}) const;
-    // The first column of the first row, as text; none when there is no row or it is NULL.
-    std::optional<std::string> Value(const std::string& ASql, const std::vector<QVariant>& AValues = {}) const;
-    std::int64_t Count(const std::string& ASql, const std::vector<QVariant>& AValues = {}) const;
-
-    // What an administrator does: authorises a registered sender (true when a row changed).
-    bool Authorise(std::int64_t AIdChat) const;
-    // Registers and authorises a sender directly, as if they had written before.
-    void RegisterAuthorised(std::int64_t AIdChat, const std::string& ANome) const;
-    bool IsRegistered(std::int64_t AIdChat) const;
-    std::optional<bool> IsAuthorised(std::int64_t AIdChat) const;
-
-    // The request log, oldest first.
-    std::vector<LoggedRequest> RequestLog() const;
-    std::int64_t OpenRequests() const; // rows without an answer time
-
-private:
-    std::unique_ptr<TempDir> FDir;
-    std::string FConnectionFile;
-};
 
 // The built program run as the service on a demo folder against a Bot API base address.
 class ServiceHarness {
@@ -161,4 +109,4 @@ private:
     std::thread FReader;
 };
 
-} // namespace e2e
+} // namespace harness

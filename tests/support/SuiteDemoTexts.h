@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e::texts {
+namespace harness::texts {
 
 // The environment the service runs in for these texts.
 inline const std::vector<std::string> kLocalePtBr = {"LC_ALL=pt_BR.UTF-8", "LANG=pt_BR.UTF-8"};
@@ -69,4 +69,4 @@ inline const std::vector<Venda> kVendas = {
 };
 
 
-} // namespace e2e::texts
+} // namespace harness::texts

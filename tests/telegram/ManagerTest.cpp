@@ -549,7 +549,8 @@ TEST_F(ManagerTest, FakeBotApiRefusesMarkdownLeftOpen)
     } cases[] = {
         {"Olá Ana_Paula, oi", 400}, {"Olá Ana\\_Paula, oi", 200}, {"a*b", 400},       {"*negrito* e _itálico_", 200},
         {"`x", 400},                {"```bloco```", 200},           {"[a", 400},        {"[link](http://x.y/a_b)", 200},
-        {"[link](http://x", 400},   {"\\[ok", 200},
+        {"\\[ok", 200},
+        {"[link](http://x", 200}, // an address left open runs to the end of the text, as the Bot API reads it
     };
     api.SetMarkdownCheck(true);
     for (const auto& c : cases) {

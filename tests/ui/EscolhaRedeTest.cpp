@@ -1,5 +1,6 @@
 // The network choice window.
 #include "AppTestSupport.h"
+#include "TempDir.h"
 #include "UEscolhaRede.h"
 #include "uDialogos.h"
 #include "uEstadoAplicacao.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
-class NetworkChoice : public ::testing::Test {
+class EscolhaRedeTest : public ::testing::Test {
 protected:
     void SetUp() override { App(); }
     void TearDown() override { delete FJanela.data(); }
@@ -75,7 +76,7 @@ protected:
     int FEscolhas = 0;
 };
 
-TEST_F(NetworkChoice, OneNetworkIsChosenByItselfAboutASecondAfterShowing)
+TEST_F(EscolhaRedeTest, OneNetworkIsChosenByItselfAboutASecondAfterShowing)
 {
     Abrir(Arquivo(Rede("SRV1", "Matriz")));
     QElapsedTimer clock;
@@ -90,7 +91,7 @@ TEST_F(NetworkChoice, OneNetworkIsChosenByItselfAboutASecondAfterShowing)
     EXPECT_EQ(FEstado.Senha_Banco, "p_Matriz");
 }
 
-TEST_F(NetworkChoice, TwoNetworksWaitForTheOperator_EnterAndDoubleClickChoose)
+TEST_F(EscolhaRedeTest, TwoNetworksWaitForTheOperator_EnterAndDoubleClickChoose)
 {
     Abrir(Arquivo(Rede("SRV1", "Matriz") + Rede("SRV2", "Filial")));
     FJanela->show();
@@ -112,7 +113,7 @@ TEST_F(NetworkChoice, TwoNetworksWaitForTheOperator_EnterAndDoubleClickChoose)
     EXPECT_EQ(FEstado.Senha_Banco, "p_Matriz");
 }
 
-TEST_F(NetworkChoice, MissingFileListsNothingAndNothingCanBeChosen)
+TEST_F(EscolhaRedeTest, MissingFileListsNothingAndNothingCanBeChosen)
 {
     Abrir(QString::fromStdString(FDir.file("nao-existe.txt").string()));
     EXPECT_EQ(FJanela->Redes()->rowCount(), 0);
@@ -125,7 +126,7 @@ TEST_F(NetworkChoice, MissingFileListsNothingAndNothingCanBeChosen)
     EXPECT_TRUE(FEstado.Servidor.isEmpty());
 }
 
-TEST_F(NetworkChoice, TheGridShowsOnlyTheDescription)
+TEST_F(EscolhaRedeTest, TheGridShowsOnlyTheDescription)
 {
     Abrir(Arquivo(Rede("SRV1", "Matriz") + Rede("SRV2", "Filial")));
     QTableView* grid = FJanela->Grade();
@@ -143,7 +144,7 @@ TEST_F(NetworkChoice, TheGridShowsOnlyTheDescription)
     EXPECT_EQ(versao->text(), QStringLiteral("VERSÃO 1.0.0.16"));
 }
 
-TEST_F(NetworkChoice, CloseImageAsksAndEndsOnlyOnYes)
+TEST_F(EscolhaRedeTest, CloseImageAsksAndEndsOnlyOnYes)
 {
     Gravador gravador;
     Abrir(Arquivo(Rede("SRV1", "Matriz") + Rede("SRV2", "Filial")));

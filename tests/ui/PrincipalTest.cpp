@@ -1,5 +1,7 @@
 // The bot console and the parameters window, on the demo database and a fake Bot API.
 #include "AppTestSupport.h"
+#include "DemoFolder.h"
+#include "FakeUpdates.h"
 #include "uBaseDemo.h"
 #include "uBotLogica.h"
 #include "uConexao.h"
@@ -26,9 +28,9 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
-class Console : public ::testing::Test {
+class PrincipalTest : public ::testing::Test {
 protected:
     void SetUp() override { App(); }
 
@@ -36,10 +38,10 @@ protected:
     // that it connects.
     void Abrir(const QString& AToken = QString::fromStdString(kToken), bool APrepararBot = true)
     {
-        FDemo = std::make_unique<PastaDemo>(AToken, APrepararBot);
+        FDemo = std::make_unique<DemoFolder>(AToken.toStdString(), APrepararBot);
         FEstado.Servidor = FDemo->Servidor();
-        FEstado.ArquivoConexao = FDemo->ArquivoConexao();
-        FEstado.PastaDados = FDemo->Pasta();
+        FEstado.ArquivoConexao = QString::fromStdString(FDemo->ConnectionFile());
+        FEstado.PastaDados = QString::fromStdString(FDemo->Path());
         FEstado.UrlAPI = FApi.UrlAPI();
         FConsole = std::make_unique<TFrmPrincipal>(FEstado);
         FConsole->show();
@@ -71,15 +73,15 @@ protected:
 
     Gravador FGravador;
     FakeBotApi FApi;
-    Updates FUpdates{FApi};
+    FakeUpdates FUpdates{FApi};
     TEstadoAplicacao FEstado;
-    std::unique_ptr<PastaDemo> FDemo;
+    std::unique_ptr<DemoFolder> FDemo;
     std::unique_ptr<TFrmPrincipal> FConsole;
 };
 
 // The database layer's messages keep their kind in the box, shown on the window thread or posted
 // to it from another.
-TEST_F(Console, DatabaseMessagesKeepTheirKind)
+TEST_F(PrincipalTest, DatabaseMessagesKeepTheirKind)
 {
     Abrir();
     FGravador.Limpar();
@@ -98,7 +100,7 @@ TEST_F(Console, DatabaseMessagesKeepTheirKind)
     EXPECT_EQ(std::make_pair(d[3].Texto, d[3].Tipo), std::make_pair(QStringLiteral("simples"), TTipoDialogo::Mensagem));
 }
 
-TEST_F(Console, ConnectsOnShowAndStartsInactive)
+TEST_F(PrincipalTest, ConnectsOnShowAndStartsInactive)
 {
     Abrir();
     ASSERT_TRUE(FConsole->Controle().Conexao());
@@ -113,7 +115,7 @@ TEST_F(Console, ConnectsOnShowAndStartsInactive)
     EXPECT_TRUE(FGravador.Dialogos().empty()) << FGravador.Textos().join('\n').toStdString();
 }
 
-TEST_F(Console, ActivateWithoutTokenOnlyAsksForIt)
+TEST_F(PrincipalTest, ActivateWithoutTokenOnlyAsksForIt)
 {
     Abrir(QString());
     W<QPushButton>("btnAtivar")->click();
@@ -124,7 +126,7 @@ TEST_F(Console, ActivateWithoutTokenOnlyAsksForIt)
     EXPECT_EQ(FApi.RequestCount(), 0u);
 }
 
-TEST_F(Console, ActivateAndStop)
+TEST_F(PrincipalTest, ActivateAndStop)
 {
     Abrir();
     W<QPushButton>("btnAtivar")->click();
@@ -146,24 +148,22 @@ TEST_F(Console, ActivateAndStop)
     EXPECT_EQ(Polls(), polls);
 }
 
-TEST_F(Console, SendersReachTheMemoFromThePollingThread)
+TEST_F(PrincipalTest, SendersReachTheMemoFromThePollingThread)
 {
     Abrir();
-    FUpdates.Adicionar(UpdateTexto(1, 7001, "Ana", 1, "1001"), 1);
+    FUpdates.AddText(7001, "Ana", "1001");
     W<QPushButton>("btnAtivar")->click();
     ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "cadastrado").empty(); }));
     EXPECT_TRUE(WaitFor([&] { return W<QPlainTextEdit>("mmLog")->toPlainText() == "7001"; }));
-    // The registration is stored just after the reply goes out.
-    EXPECT_TRUE(WaitFor([&] {
-        return FDemo->Valor("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {"7001"}).toString() == "Ana";
-    }));
+    ASSERT_TRUE(FDemo->WaitForRegistration(7001));
+    EXPECT_EQ(FDemo->Valor("SELECT Nome FROM DV_Telegram_IDS WHERE IdChat = ?", {"7001"}).toString(), "Ana");
     EXPECT_TRUE(Erros().isEmpty());
 }
 
-TEST_F(Console, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
+TEST_F(PrincipalTest, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
 {
     Abrir();
-    FUpdates.FalharUmaVez(401, "Unauthorized");
+    FUpdates.FailOnce(401, "Unauthorized");
     W<QPushButton>("btnAtivar")->click();
     ASSERT_TRUE(WaitFor([&] { return Erros().startsWith("Erro:"); })) << Erros().toStdString();
     EXPECT_TRUE(Erros().contains("Unauthorized")) << Erros().toStdString();
@@ -183,7 +183,7 @@ TEST_F(Console, ABotApiErrorEndsPollingAndTheWatchdogRestartsIt)
     EXPECT_TRUE(Erros().isEmpty());
 }
 
-TEST_F(Console, TextTypedIntoTheErrorBoxRestartsTheBot)
+TEST_F(PrincipalTest, TextTypedIntoTheErrorBoxRestartsTheBot)
 {
     Abrir();
     W<QPushButton>("btnAtivar")->click();
@@ -209,7 +209,7 @@ TEST_F(Console, TextTypedIntoTheErrorBoxRestartsTheBot)
     EXPECT_TRUE(Erros().isEmpty());
 }
 
-TEST_F(Console, MenuBox)
+TEST_F(PrincipalTest, MenuBox)
 {
     Abrir();
     auto* menu = W<QCheckBox>("ckMenu");
@@ -239,12 +239,12 @@ TEST_F(Console, MenuBox)
     EXPECT_TRUE(FGravador.Textos()[0].contains("bad commands"));
 }
 
-TEST_F(Console, StoppingWhileHandlersPostToTheWindowNeverHangs)
+TEST_F(PrincipalTest, StoppingWhileHandlersPostToTheWindowNeverHangs)
 {
     Abrir();
     // Unknown senders: each message is registered and answered, and shows in the memo.
     for (int i = 1; i <= 60; ++i)
-        FUpdates.Adicionar(UpdateTexto(i, 8000 + i, "N", i, "oi"), i);
+        FUpdates.AddText(8000 + i, "N", "oi");
     for (int round = 0; round < 6; ++round) {
         W<QPushButton>("btnAtivar")->click();
         WaitFor([] { return false; }, 150 + 100 * (round % 3));
@@ -258,7 +258,7 @@ TEST_F(Console, StoppingWhileHandlersPostToTheWindowNeverHangs)
     EXPECT_TRUE(Erros().isEmpty()) << Erros().toStdString();
 }
 
-TEST_F(Console, ClosingStopsTheBotAndEndsTheProgram)
+TEST_F(PrincipalTest, ClosingStopsTheBotAndEndsTheProgram)
 {
     Abrir();
     W<QPushButton>("btnAtivar")->click();
@@ -268,11 +268,11 @@ TEST_F(Console, ClosingStopsTheBotAndEndsTheProgram)
     EXPECT_EQ(FGravador.Encerramentos(), 1);
 }
 
-TEST_F(Console, AConnectionThatStaysClosedOpensTheConnectionFileAndEnds)
+TEST_F(PrincipalTest, AConnectionThatStaysClosedOpensTheConnectionFileAndEnds)
 {
-    FDemo = std::make_unique<PastaDemo>();
+    FDemo = std::make_unique<DemoFolder>("");
     FEstado.Servidor = QStringLiteral("sqlite:/proc/varnel-nao-existe");
-    FEstado.ArquivoConexao = FDemo->ArquivoConexao();
+    FEstado.ArquivoConexao = QString::fromStdString(FDemo->ConnectionFile());
     FConsole = std::make_unique<TFrmPrincipal>(FEstado);
     FConsole->show();
     EXPECT_EQ(FGravador.Abertos(), QStringList{FEstado.ArquivoConexao});
@@ -280,7 +280,7 @@ TEST_F(Console, AConnectionThatStaysClosedOpensTheConnectionFileAndEnds)
     EXPECT_FALSE(FGravador.Dialogos().empty()); // the connection failure was shown
 }
 
-TEST_F(Console, WithoutAChosenServerNothingConnects)
+TEST_F(PrincipalTest, WithoutAChosenServerNothingConnects)
 {
     FEstado = {};
     FConsole = std::make_unique<TFrmPrincipal>(FEstado);
@@ -291,7 +291,7 @@ TEST_F(Console, WithoutAChosenServerNothingConnects)
 
 // ------------------------------------------------------------------------- parameters window
 
-class Parameters : public Console {
+class PrincipalParamentroTest : public PrincipalTest {
 protected:
     TFrmparamentros* AbrirParametros()
     {
@@ -310,7 +310,7 @@ protected:
     }
 };
 
-TEST_F(Parameters, FirstUseStoresTheTokenWithNoBranch)
+TEST_F(PrincipalParamentroTest, FirstUseStoresTheTokenWithNoBranch)
 {
     Abrir(QString(), false); // the console creates the database and its tables; no parameters row yet
     EXPECT_EQ(FGravador.Textos(), QStringList{"Base DV_Telegram criada com sucesso!"});
@@ -339,7 +339,7 @@ TEST_F(Parameters, FirstUseStoresTheTokenWithNoBranch)
     EXPECT_TRUE(FGravador.Dialogos().empty()) << FGravador.Textos().join('\n').toStdString();
 }
 
-TEST_F(Parameters, StoredBranchIsSelectedAndChangesAreStored)
+TEST_F(PrincipalParamentroTest, StoredBranchIsSelectedAndChangesAreStored)
 {
     Abrir(); // token stored, branch Matriz
     TFrmparamentros* p = AbrirParametros();
@@ -368,7 +368,7 @@ TEST_F(Parameters, StoredBranchIsSelectedAndChangesAreStored)
               BaseDemo::kFilialInativa);
 }
 
-TEST_F(Parameters, EmptyTokenIsRefusedAndTheWindowStays)
+TEST_F(PrincipalParamentroTest, EmptyTokenIsRefusedAndTheWindowStays)
 {
     Abrir();
     TFrmparamentros* p = AbrirParametros();
@@ -379,7 +379,7 @@ TEST_F(Parameters, EmptyTokenIsRefusedAndTheWindowStays)
     EXPECT_EQ(FDemo->Valor("SELECT Token FROM DV_Telegram_Paramentros_Gerais").toString().toStdString(), kToken);
 }
 
-TEST_F(Parameters, TheTokenIsHiddenUntilAskedFor)
+TEST_F(PrincipalParamentroTest, TheTokenIsHiddenUntilAskedFor)
 {
     Abrir();
     TFrmparamentros* p = AbrirParametros();
@@ -392,7 +392,7 @@ TEST_F(Parameters, TheTokenIsHiddenUntilAskedFor)
     EXPECT_EQ(token->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(Parameters, WithoutAConnectionBothLoadsSayWhy)
+TEST_F(PrincipalParamentroTest, WithoutAConnectionBothLoadsSayWhy)
 {
     FEstado = {};
     FConsole = std::make_unique<TFrmPrincipal>(FEstado);

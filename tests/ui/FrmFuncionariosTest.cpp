@@ -1,5 +1,7 @@
 // The staff window and the console's waiting line, offscreen, on the demo database.
 #include "AppTestSupport.h"
+#include "DemoFolder.h"
+#include "FakeUpdates.h"
 #include "uConexao.h"
 #include "uDialogos.h"
 #include "uEstadoAplicacao.h"
@@ -17,9 +19,9 @@
 
 namespace {
 
-using namespace apptest;
+using namespace harness;
 
-class Janela : public ::testing::Test {
+class FrmFuncionariosTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -68,13 +70,13 @@ protected:
     void TearDown() override { delete FJanela.data(); }
 
     Gravador FGravador;
-    PastaDemo FDemo{QString::fromStdString(kToken)};
+    DemoFolder FDemo;
     std::shared_ptr<TConexao> FConexao;
     QPointer<TFrmFuncionarios> FJanela;
     QStringList FAvisados;
 };
 
-TEST_F(Janela, ListsTheWaitingFirst)
+TEST_F(FrmFuncionariosTest, ListsTheWaitingFirst)
 {
     Cadastrar("101", "Ana", true, "2026-01-01 08:00:00");
     Cadastrar("102", "Bruno", false, "2026-01-03 08:00:00");
@@ -86,7 +88,7 @@ TEST_F(Janela, ListsTheWaitingFirst)
     EXPECT_EQ(Grade()->item(2, 3)->text(), "01/01/2026 09:30");
 }
 
-TEST_F(Janela, AuthoriseAsksFirstAndNotifiesEachPerson)
+TEST_F(FrmFuncionariosTest, AuthoriseAsksFirstAndNotifiesEachPerson)
 {
     Cadastrar("101", "Ana", true, "2026-01-01 08:00:00");
     Cadastrar("102", "Bruno", false, "2026-01-03 08:00:00");
@@ -114,7 +116,7 @@ TEST_F(Janela, AuthoriseAsksFirstAndNotifiesEachPerson)
     EXPECT_EQ(FJanela->Selecionados(), (QStringList{"103", "102"}));
 }
 
-TEST_F(Janela, RevokeTakesTheAuthorisationBackWithoutNotice)
+TEST_F(FrmFuncionariosTest, RevokeTakesTheAuthorisationBackWithoutNotice)
 {
     Cadastrar("101", "Ana", true, "2026-01-01 08:00:00");
     Abrir();
@@ -127,7 +129,7 @@ TEST_F(Janela, RevokeTakesTheAuthorisationBackWithoutNotice)
     EXPECT_TRUE(FAvisados.isEmpty());
 }
 
-TEST_F(Janela, NothingSelectedAsksForASelection)
+TEST_F(FrmFuncionariosTest, NothingSelectedAsksForASelection)
 {
     Cadastrar("102", "Bruno", false, "2026-01-03 08:00:00");
     Abrir();
@@ -138,7 +140,7 @@ TEST_F(Janela, NothingSelectedAsksForASelection)
     EXPECT_FALSE(Autorizado("102"));
 }
 
-TEST_F(Janela, ANewRegistrationAppearsWhileOpenAndTheSelectionStays)
+TEST_F(FrmFuncionariosTest, ANewRegistrationAppearsWhileOpenAndTheSelectionStays)
 {
     Cadastrar("101", "Ana", true, "2026-01-01 08:00:00");
     Abrir();
@@ -151,14 +153,14 @@ TEST_F(Janela, ANewRegistrationAppearsWhileOpenAndTheSelectionStays)
 
 // ------------------------------------------------------------------------------- the console
 
-class ConsoleFuncionarios : public ::testing::Test {
+class FrmFuncionariosNoPrincipalTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         App();
         FEstado.Servidor = FDemo.Servidor();
-        FEstado.ArquivoConexao = FDemo.ArquivoConexao();
-        FEstado.PastaDados = FDemo.Pasta();
+        FEstado.ArquivoConexao = QString::fromStdString(FDemo.ConnectionFile());
+        FEstado.PastaDados = QString::fromStdString(FDemo.Path());
         FEstado.UrlAPI = FApi.UrlAPI();
         FConsole = std::make_unique<TFrmPrincipal>(FEstado);
         FConsole->show();
@@ -185,13 +187,13 @@ protected:
 
     Gravador FGravador;
     FakeBotApi FApi;
-    Updates FUpdates{FApi};
-    PastaDemo FDemo{QString::fromStdString(kToken)};
+    FakeUpdates FUpdates{FApi};
+    DemoFolder FDemo;
     TEstadoAplicacao FEstado;
     std::unique_ptr<TFrmPrincipal> FConsole;
 };
 
-TEST_F(ConsoleFuncionarios, TheWaitingLineCountsAndOpensTheWindow)
+TEST_F(FrmFuncionariosNoPrincipalTest, TheWaitingLineCountsAndOpensTheWindow)
 {
     EXPECT_TRUE(Aguardando()->isHidden());
     FDemo.Sql(QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome) VALUES ('201', 'Eva'), ('202', 'Fabio')"));
@@ -210,7 +212,7 @@ TEST_F(ConsoleFuncionarios, TheWaitingLineCountsAndOpensTheWindow)
     EXPECT_TRUE(Aguardando()->isHidden()); // at once, not at the next tick
 }
 
-TEST_F(ConsoleFuncionarios, TheNoticeGoesThroughTheActiveBotOnly)
+TEST_F(FrmFuncionariosNoPrincipalTest, TheNoticeGoesThroughTheActiveBotOnly)
 {
     FDemo.Sql(QStringLiteral("INSERT INTO DV_Telegram_IDS (IdChat, Nome) VALUES ('201', 'Eva')"));
     AutorizarTodos(); // bot inactive: authorised, nothing sent, nothing reported
