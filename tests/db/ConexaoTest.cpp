@@ -126,7 +126,7 @@ TEST(Conexao, DestroyingTheConnectionClosesEveryThreadsConnection)
     EXPECT_FALSE(QSqlDatabase::contains(name));
 }
 
-// Statements run through Executar are kept prepared; each command must end its read when it goes,
+// Statements run through RunPrepared are kept prepared; each command must end its read when it goes,
 // or the thread would keep reading an old snapshot and hold back the checkpoint.
 TEST(Preparadas, AReadLeftHalfWayEndsWithItsCommandSoOthersWritesAreSeen)
 {
