@@ -3,14 +3,15 @@
 #include "AppTestSupport.h"
 #include "DemoFolder.h"
 #include "FakeUpdates.h"
-#include "uBaseDemo.h"
+#include "ServiceHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
+
+#include <chrono>
+#include <string>
 
 namespace {
 
@@ -23,29 +24,10 @@ QString Servico()
 
 class ServicoExecutavelTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        App();
-        if (!QFileInfo::exists(Servico()))
-            GTEST_SKIP() << "build VarnelTelegramService first";
-    }
-    void TearDown() override
-    {
-        if (FProcesso.state() != QProcess::NotRunning) {
-            FProcesso.kill();
-            FProcesso.waitForFinished(5000);
-        }
-    }
-    QString Saida()
-    {
-        FSaida += QString::fromUtf8(FProcesso.readAll());
-        return FSaida;
-    }
+    void SetUp() override { App(); }
 
     FakeBotApi FApi;
     FakeUpdates FUpdates{FApi};
-    QProcess FProcesso;
-    QString FSaida;
 };
 
 // Every library it needs, direct or not: Qt Core and Qt SQL, no Qt GUI or Widgets.
@@ -65,15 +47,13 @@ TEST_F(ServicoExecutavelTest, AnswersASaleWithLongPollingAndStopsAtOnce)
 {
     DemoFolder demo;
     demo.Sql("INSERT INTO DV_Telegram_IDS (IdChat, Nome, Autorizado) VALUES (?, 'Bia', 1)", {"424242"});
-    FProcesso.setProcessChannelMode(QProcess::MergedChannels);
-    FProcesso.start(Servico(), {"--connection-file", QString::fromStdString(demo.ConnectionFile()), "--api-url",
-                                QString::fromStdString(FApi.BaseUrl()), "--long-poll", "25"});
-    ASSERT_TRUE(FProcesso.waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return Saida().contains(QStringLiteral("Status: Serviço ativado")); }))
-        << Saida().toStdString();
+    ServiceHarness service(demo, FApi.BaseUrl(), {"--long-poll", "25"});
+    service.UseServiceProgram();
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
 
     FUpdates.AddText(424242, "Bia", "1001");
-    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << service.Output();
     const auto polls = FApi.RequestsFor("getUpdates");
     ASSERT_FALSE(polls.empty());
     EXPECT_EQ(polls.front().Field("timeout"), "25");
@@ -82,26 +62,23 @@ TEST_F(ServicoExecutavelTest, AnswersASaleWithLongPollingAndStopsAtOnce)
     FApi.SetFault(FakeAnswer::Hang(), "getUpdates");
     const std::size_t before = FApi.RequestsFor("getUpdates").size();
     ASSERT_TRUE(WaitFor([&] { return FApi.RequestsFor("getUpdates").size() > before; }));
-    QElapsedTimer stopping;
-    stopping.start();
-    FProcesso.terminate();
-    ASSERT_TRUE(FProcesso.waitForFinished(15000));
-    EXPECT_LT(stopping.elapsed(), 3000);
-    EXPECT_EQ(FProcesso.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FProcesso.exitCode(), 0) << Saida().toStdString();
-    EXPECT_TRUE(Saida().contains(QStringLiteral("Status: Serviço Desativado"))) << Saida().toStdString();
-    EXPECT_FALSE(Saida().contains(QStringLiteral("Erros:"))) << Saida().toStdString();
-    EXPECT_FALSE(Saida().contains(QString::fromStdString(kToken)));
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(service.Stop(15s), 0) << service.Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, 3s);
+    EXPECT_TRUE(service.WaitForLine("Status: Serviço Desativado", 5s)) << service.Output();
+    EXPECT_TRUE(service.LinesWith("Erros:").empty()) << service.Output();
+    EXPECT_EQ(service.Output().find(kToken), std::string::npos);
 }
 
 TEST_F(ServicoExecutavelTest, RefusesABadLongPollWithTheUsage)
 {
-    for (const QString& value : {QStringLiteral("-1"), QStringLiteral("601"), QStringLiteral("x")}) {
-        FProcesso.start(Servico(), {"--long-poll", value});
-        ASSERT_TRUE(FProcesso.waitForFinished(5000));
-        EXPECT_EQ(FProcesso.exitCode(), 2) << value.toStdString();
-        const QString erro = QString::fromUtf8(FProcesso.readAllStandardError());
-        EXPECT_TRUE(erro.contains(QStringLiteral("Uso: VarnelTelegramService"))) << erro.toStdString();
+    DemoFolder demo;
+    for (const char* value : {"-1", "601", "x"}) {
+        ServiceHarness service(demo, FApi.BaseUrl(), {"--long-poll", value});
+        service.UseServiceProgram();
+        service.Start();
+        EXPECT_EQ(service.Wait(5s), 2) << value;
+        EXPECT_TRUE(service.WaitForLine("Uso: VarnelTelegramService", 5s)) << value << "\n" << service.Output();
     }
 }
 

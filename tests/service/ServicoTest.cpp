@@ -2,81 +2,42 @@
 #include "AppTestSupport.h"
 #include "DemoFolder.h"
 #include "FakeUpdates.h"
+#include "ServiceHarness.h"
 #include "uBaseDemo.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QProcess>
+#include <QSqlQuery>
+
+#include <string>
+#include <vector>
 
 namespace {
 
 using namespace harness;
 
-QString Programa()
-{
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../app/VarnelTelegram");
-}
-
 class ServicoTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        App();
-        if (!QFileInfo::exists(Programa()))
-            GTEST_SKIP() << "build VarnelTelegram first";
-    }
-    void TearDown() override
-    {
-        if (FProcesso.state() != QProcess::NotRunning) {
-            FProcesso.kill();
-            FProcesso.waitForFinished(5000);
-        }
-    }
-
-    void Iniciar(const DemoFolder& ADemo, const QStringList& AExtra = {},
-                 const std::vector<std::string>& ARedes = {"Demo"})
-    {
-        FProcesso.setProcessChannelMode(QProcess::MergedChannels);
-        FProcesso.start(Programa(), QStringList{"--service", "--connection-file",
-                                                QString::fromStdString(ADemo.WriteConnectionFile(ARedes)),
-                                                "--api-url", QString::fromStdString(FApi.BaseUrl())}
-                                        + AExtra);
-        ASSERT_TRUE(FProcesso.waitForStarted(5000));
-    }
-    QString Saida()
-    {
-        FSaida += QString::fromUtf8(FProcesso.readAll());
-        return FSaida;
-    }
-    bool Terminou(int AMs = 15000)
-    {
-        const bool done = FProcesso.waitForFinished(AMs);
-        Saida();
-        return done;
-    }
+    void SetUp() override { App(); }
 
     FakeBotApi FApi;
     FakeUpdates FUpdates{FApi};
-    QProcess FProcesso;
-    QString FSaida;
 };
 
 TEST_F(ServicoTest, RegisterAuthoriseAskAndFindTheRequestClosed)
 {
     DemoFolder demo;
-    Iniciar(demo);
-    ASSERT_TRUE(WaitFor([&] { return Saida().contains(QStringLiteral("Status: Serviço ativado")); }))
-        << Saida().toStdString();
+    ServiceHarness service(demo, FApi.BaseUrl());
+    service.Start();
+    ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
 
     // A new sender is registered and told to wait.
     FUpdates.AddText(424242, "Bia", "1001");
-    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "espere a autoriza").empty(); })) << Saida().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "espere a autoriza").empty(); })) << service.Output();
     const auto cadastro = Enviadas(FApi, "espere a autoriza").front();
     EXPECT_EQ(cadastro.Token, kToken);
     EXPECT_EQ(cadastro.Field("chat_id"), "424242");
-    EXPECT_TRUE(WaitFor([&] { return Saida().contains("Remetente: 424242"); })) << Saida().toStdString();
+    EXPECT_TRUE(service.WaitForLine("Remetente: 424242")) << service.Output();
     EXPECT_EQ(demo.Valor("SELECT COUNT(*) FROM DV_Telegram_Solicitacao").toInt(), 0);
 
     // An administrator authorises them in the database (once the registration, which follows the
@@ -84,7 +45,7 @@ TEST_F(ServicoTest, RegisterAuthoriseAskAndFindTheRequestClosed)
     ASSERT_TRUE(demo.WaitForRegistration(424242));
     demo.Sql("UPDATE DV_Telegram_IDS SET Autorizado = 1 WHERE IdChat = ?", {"424242"});
     FUpdates.AddText(424242, "Bia", "1001");
-    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << Saida().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !Enviadas(FApi, "*DATA DA VENDA*").empty(); })) << service.Output();
     const auto resumo = Enviadas(FApi, "*DATA DA VENDA*").front();
     EXPECT_EQ(resumo.Field("parse_mode"), "Markdown");
     EXPECT_EQ(resumo.Field("chat_id"), "424242");
@@ -100,45 +61,46 @@ TEST_F(ServicoTest, RegisterAuthoriseAskAndFindTheRequestClosed)
     EXPECT_TRUE(log.value(2).toString().startsWith("DATA DA VENDA: ")) << log.value(2).toString().toStdString();
 
     // SIGTERM stops it cleanly.
-    FProcesso.terminate();
-    ASSERT_TRUE(Terminou());
-    EXPECT_EQ(FProcesso.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FProcesso.exitCode(), 0) << Saida().toStdString();
-    EXPECT_TRUE(Saida().contains(QStringLiteral("Status: Serviço Desativado"))) << Saida().toStdString();
-    EXPECT_FALSE(Saida().contains(QString::fromStdString(kToken)));
+    EXPECT_EQ(service.Stop(), 0) << service.Output();
+    EXPECT_TRUE(service.WaitForLine("Status: Serviço Desativado", 5s)) << service.Output();
+    EXPECT_EQ(service.Output().find(kToken), std::string::npos);
 }
 
 TEST_F(ServicoTest, WithoutAStoredTokenItSaysSoAndFails)
 {
     DemoFolder demo("");
-    Iniciar(demo);
-    ASSERT_TRUE(Terminou());
-    EXPECT_EQ(FProcesso.exitCode(), 3);
-    EXPECT_TRUE(Saida().contains(QStringLiteral("Insira o token nos paramêntros"))) << Saida().toStdString();
+    ServiceHarness service(demo, FApi.BaseUrl());
+    service.Start();
+    EXPECT_EQ(service.Wait(), 3) << service.Output();
+    EXPECT_TRUE(service.WaitForLine("Insira o token nos paramêntros", 5s)) << service.Output();
     EXPECT_EQ(FApi.RequestCount(), 0u);
 }
 
 TEST_F(ServicoTest, PicksTheNetworkByDescription)
 {
     DemoFolder demo;
-    Iniciar(demo, {}, {"Loja A", "Loja B"});
-    ASSERT_TRUE(Terminou());
-    EXPECT_EQ(FProcesso.exitCode(), 1);
-    EXPECT_TRUE(Saida().contains("--network")) << Saida().toStdString();
-
-    FSaida.clear();
-    Iniciar(demo, {"--network", "Loja X"}, {"Loja A", "Loja B"});
-    ASSERT_TRUE(Terminou());
-    EXPECT_EQ(FProcesso.exitCode(), 1);
-    EXPECT_TRUE(Saida().contains(QStringLiteral("\"Loja A\", \"Loja B\""))) << Saida().toStdString();
-
-    FSaida.clear();
-    Iniciar(demo, {"--network", "Loja B"}, {"Loja A", "Loja B"});
-    ASSERT_TRUE(WaitFor([&] { return Saida().contains(QStringLiteral("Serviço ativado")); })) << Saida().toStdString();
-    EXPECT_TRUE(Saida().contains("Rede: Loja B"));
-    FProcesso.terminate();
-    ASSERT_TRUE(Terminou());
-    EXPECT_EQ(FProcesso.exitCode(), 0);
+    const std::string duasRedes = demo.WriteConnectionFile({"Loja A", "Loja B"});
+    struct Caso {
+        std::vector<std::string> args;
+        int status;         // the exit status, or -1: it runs
+        const char* linha;  // what it says
+    } casos[] = {
+        {{}, 1, "--network"},
+        {{"--network", "Loja X"}, 1, "\"Loja A\", \"Loja B\""},
+        {{"--network", "Loja B"}, -1, "Rede: Loja B"},
+    };
+    for (const Caso& caso : casos) {
+        ServiceHarness service(demo, FApi.BaseUrl(), caso.args);
+        service.UseConnectionFile(duasRedes);
+        service.Start();
+        if (caso.status < 0) {
+            ASSERT_TRUE(service.WaitUntilActive()) << service.Output();
+            EXPECT_EQ(service.Stop(), 0) << service.Output();
+        } else {
+            EXPECT_EQ(service.Wait(), caso.status) << service.Output();
+        }
+        EXPECT_TRUE(service.WaitForLine(caso.linha, 5s)) << caso.linha << "\n" << service.Output();
+    }
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifndef VARNEL_PROGRAM
-#error "VARNEL_PROGRAM must name the built VarnelTelegram"
+#if !defined(VARNEL_PROGRAM) || !defined(VARNEL_SERVICE_PROGRAM)
+#error "VARNEL_PROGRAM and VARNEL_SERVICE_PROGRAM must name the built VarnelTelegram and VarnelTelegramService"
 #endif
 
 extern char** environ;
@@ -44,8 +44,12 @@ void ServiceHarness::Start()
     if (FReader.joinable())
         FReader.join();
 
-    std::vector<std::string> args{VARNEL_PROGRAM, "--service", "--connection-file", FDemo.ConnectionFile(),
-                                  "--api-url", FApiUrl};
+    const char* program = FServiceProgram ? VARNEL_SERVICE_PROGRAM : VARNEL_PROGRAM;
+    std::vector<std::string> args{program};
+    if (!FServiceProgram)
+        args.push_back("--service");
+    args.insert(args.end(), {"--connection-file", FConnectionFile.empty() ? FDemo.ConnectionFile() : FConnectionFile,
+                             "--api-url", FApiUrl});
     args.insert(args.end(), FExtraArgs.begin(), FExtraArgs.end());
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -80,12 +84,12 @@ void ServiceHarness::Start()
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, VARNEL_PROGRAM, &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {
         close(fds[0]);
-        throw std::runtime_error(std::string("cannot start ") + VARNEL_PROGRAM + ": " + std::strerror(rc));
+        throw std::runtime_error(std::string("cannot start ") + program + ": " + std::strerror(rc));
     }
 
     {

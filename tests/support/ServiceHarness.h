@@ -48,6 +48,12 @@ public:
     ServiceHarness(const ServiceHarness&) = delete;
     ServiceHarness& operator=(const ServiceHarness&) = delete;
 
+    // The next runs start VarnelTelegramService (the service alone) instead of
+    // VarnelTelegram --service.
+    void UseServiceProgram() { FServiceProgram = true; }
+    // The next runs read this connection file instead of the demo folder's.
+    void UseConnectionFile(std::string APath) { FConnectionFile = std::move(APath); }
+
     // Starts a new run (the previous one must have ended); throws when the program cannot start.
     void Start();
     // Stop() when running, then Start().
@@ -97,6 +103,8 @@ private:
     std::string FApiUrl;
     std::vector<std::string> FExtraArgs;
     std::vector<std::string> FExtraEnv;
+    bool FServiceProgram = false;
+    std::string FConnectionFile;
 
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;
