@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #ifdef _WIN32
+#include <cstdlib>
 #include <io.h>
 #include <windows.h>
 #else
@@ -33,20 +34,15 @@ namespace {
 // without "=" only removes its name).
 std::vector<std::string> Environment(const std::vector<std::string>& AExtraEnv)
 {
-    std::vector<std::string> inherited;
 #ifdef _WIN32
-    // Names may start with '=' there ("=C:=C:\\"): the name ends at the next one.
-    char* block = GetEnvironmentStringsA();
-    for (const char* e = block; e && *e; e += std::strlen(e) + 1)
-        inherited.emplace_back(e);
-    FreeEnvironmentStringsA(block);
+    char** const inherited = _environ;
 #else
-    for (char** e = environ; *e; ++e)
-        inherited.emplace_back(*e);
+    char** const inherited = environ;
 #endif
     std::vector<std::string> env;
-    for (const std::string& entry : inherited) {
-        const std::string name = entry.substr(0, entry.find('=', 1));
+    for (char** e = inherited; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
         bool replaced = false;
         for (const std::string& extra : AExtraEnv)
             replaced = replaced || extra.substr(0, extra.find('=')) == name;
