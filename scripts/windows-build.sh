@@ -20,7 +20,7 @@ if [ -x scripts/windows-qt.sh ] && [ ! -f "$qt_dir/lib/cmake/Qt6/qt.toolchain.cm
 fi
 missing=()
 [ -f "$qt_dir/lib/cmake/Qt6/qt.toolchain.cmake" ] || missing+=("Qt for Windows in $qt_dir")
-sqlite_dir=$(ls -d "$cache"/sqlite-*-mingw-w64 2>/dev/null | sort -V | tail -1 || true)
+sqlite_dir=$(find "$cache" -maxdepth 1 -name 'sqlite-*-mingw-w64' -type d 2>/dev/null | sort -V | tail -1 || true)
 if [ -z "$sqlite_dir" ] || [ ! -f "$sqlite_dir/include/sqlite3.h" ] || [ ! -f "$sqlite_dir/lib/libsqlite3.a" ]; then
   missing+=("SQLite for Windows in $cache/sqlite-<version>-mingw-w64/{include/sqlite3.h,lib/libsqlite3.a}")
 fi
