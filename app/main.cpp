@@ -45,12 +45,13 @@ void aplicarEstilo(QApplication& AApp)
 
 int main(int argc, char* argv[])
 {
+    Servico::PrepararConsole();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     const TResultadoOpcoes lidas = LerOpcoes(args);
     if (!lidas.Opcoes) {
-        std::fputs(lidas.Texto.toLocal8Bit().constData(), lidas.Codigo == 0 ? stdout : stderr);
+        std::fputs(lidas.Texto.toUtf8().constData(), lidas.Codigo == 0 ? stdout : stderr);
         return lidas.Codigo;
     }
     const TOpcoes& opcoes = *lidas.Opcoes;

@@ -11,12 +11,13 @@
 
 int main(int argc, char* argv[])
 {
+    Servico::PrepararConsole();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     const TResultadoOpcoes lidas = LerOpcoes(args, TPrograma::Servico);
     if (!lidas.Opcoes) {
-        std::fputs(lidas.Texto.toLocal8Bit().constData(), lidas.Codigo == 0 ? stdout : stderr);
+        std::fputs(lidas.Texto.toUtf8().constData(), lidas.Codigo == 0 ? stdout : stderr);
         return lidas.Codigo;
     }
     // Every later QLocale() (the bot's dates and amounts among them) is this one.

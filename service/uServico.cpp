@@ -127,6 +127,13 @@ void RequestStop()
     stopRequested.store(true);
 }
 
+void PrepararConsole()
+{
+#ifdef _WIN32
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+}
+
 int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida)
 {
     // The console's controls as lines of text, each with its time.

@@ -28,4 +28,8 @@ int Rodar(const TOpcoes& AOpcoes, std::FILE* ASaida = stdout);
 // Asks a running service to stop, as SIGINT does (tests; safe from any thread).
 void RequestStop();
 
+// Every text the programs print is UTF-8: on Windows the console is told so, since it would read
+// it in its OEM code page otherwise. Does nothing elsewhere.
+void PrepararConsole();
+
 } // namespace Servico

@@ -5,7 +5,7 @@
 // Listens on 127.0.0.1 only (a free port unless --port is given), prints its base address, and
 // writes the port to FILE once it accepts connections, so a script can wait for it. The token is
 // read from the environment, never from the command line, so it does not show in a process list.
-// SIGINT or SIGTERM stops it.
+// SIGINT or SIGTERM stops it (on Windows: Ctrl+C, Ctrl+Break or closing its console).
 #include "DemoBotApi.h"
 
 #include <csignal>
@@ -15,9 +15,23 @@
 #include <fstream>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 namespace {
+
+#ifdef _WIN32
+HANDLE paradaPedida = nullptr;
+
+BOOL WINAPI aoControleConsole(DWORD)
+{
+    SetEvent(paradaPedida);
+    return TRUE;
+}
+#endif
 
 int uso()
 {
@@ -66,12 +80,18 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+#ifdef _WIN32
+    // The console's events arrive on a thread of their own; the main thread waits for the first.
+    paradaPedida = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(aoControleConsole, TRUE);
+#else
     // The signals are taken by a thread of their own, so the server's threads never see them.
     sigset_t sinais;
     sigemptyset(&sinais);
     sigaddset(&sinais, SIGINT);
     sigaddset(&sinais, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+#endif
 
     try {
         demo::TDemoBotApi servidor(token, porta);
@@ -81,8 +101,12 @@ int main(int argc, char* argv[])
         }
         std::printf("VarnelBotApi: %s\n", servidor.BaseUrl().c_str());
         std::fflush(stdout);
+#ifdef _WIN32
+        WaitForSingleObject(paradaPedida, INFINITE);
+#else
         int sinal = 0;
         sigwait(&sinais, &sinal);
+#endif
         servidor.Stop();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "VarnelBotApi: %s\n", e.what());

@@ -12,32 +12,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <poll.h>
+#include "FreePort.h"
+#include "LoopbackSocket.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
 
-// A loopback port with nothing listening on it.
-int closedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using namespace std::chrono_literals;
 
 QString folderOf(const TempDir& ADir)
 {
@@ -241,7 +225,7 @@ TEST(Conexao, SqlServerOnAClosedPortFailsWithTheDriversText)
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
         GTEST_SKIP() << "Qt's ODBC driver is not installed";
     MessagesScope messages;
-    const QString server = QStringLiteral("127.0.0.1,%1").arg(closedLoopbackPort());
+    const QString server = QStringLiteral("127.0.0.1,%1").arg(FreeLoopbackPort());
     TConexaoOptions options = messages.Options();
     options.LoginTimeoutSeconds = 5;
 
@@ -267,27 +251,15 @@ TEST(Conexao, SqlServerConnectionGoesToTheGivenHostAndPort)
         GTEST_SKIP() << "Qt's ODBC driver is not installed";
     // A listener that takes one connection and never answers: the driver must come to it, and its
     // login must give up after the configured time instead of hanging.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    LoopbackSocket listener;
+    ASSERT_TRUE(listener.Listen(4));
     std::atomic<bool> reached{false};
     std::thread server([&] {
-        pollfd waiting{listener, POLLIN, 0};
-        if (::poll(&waiting, 1, 10000) == 1) {
-            const int client = ::accept(listener, nullptr, nullptr);
-            reached = client >= 0;
-            if (client >= 0) {
-                // Hold it silently until the driver gives up and closes its end.
-                char buffer[512];
-                pollfd reading{client, POLLIN, 0};
-                while (::poll(&reading, 1, 20000) == 1 && ::recv(client, buffer, sizeof buffer, 0) > 0) {
-                }
-                ::close(client);
+        if (listener.WaitReadable(10s)) {
+            const LoopbackSocket client = listener.Accept();
+            reached = client.Valid();
+            // Hold it silently until the driver gives up and closes its end.
+            while (client.Valid() && client.WaitReadable(20s) && client.Drain()) {
             }
         }
     });
@@ -295,10 +267,9 @@ TEST(Conexao, SqlServerConnectionGoesToTheGivenHostAndPort)
     MessagesScope messages;
     TConexaoOptions options = messages.Options();
     options.LoginTimeoutSeconds = 3;
-    TConexao conexao(QStringLiteral("127.0.0.1,%1").arg(ntohs(address.sin_port)), QStringLiteral("sa"),
+    TConexao conexao(QStringLiteral("127.0.0.1,%1").arg(listener.Port()), QStringLiteral("sa"),
                      QStringLiteral("x"), options);
     server.join();
-    ::close(listener);
     EXPECT_TRUE(reached);
     EXPECT_FALSE(conexao.Connected());
     ASSERT_EQ(messages->Shown().size(), 1u);

@@ -10,13 +10,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "LoopbackSocket.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -175,46 +172,30 @@ namespace {
 // A loopback listener that accepts every connection and closes it at once, counting them.
 class ClosingListener {
 public:
-    ClosingListener()
-    {
-        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&address), &length);
-        FPort = ntohs(address.sin_port);
-    }
     ~ClosingListener()
     {
         FStop = true;
         if (FThread.joinable())
             FThread.join();
-        ::close(FSocket);
     }
-    int Port() const { return FPort; }
+    int Port() const { return FSocket.Port(); }
     int Accepted() const { return FAccepted.load(); }
     void Listen()
     {
-        ::listen(FSocket, 8);
+        FSocket.Listen(8);
         FThread = std::thread([this] {
             while (!FStop) {
-                pollfd waiting{FSocket, POLLIN, 0};
-                if (::poll(&waiting, 1, 100) == 1) {
-                    const int client = ::accept(FSocket, nullptr, nullptr);
-                    if (client >= 0) {
+                if (FSocket.WaitReadable(std::chrono::milliseconds(100))) {
+                    // Closed as it goes out of scope.
+                    if (const LoopbackSocket client = FSocket.Accept(); client.Valid())
                         ++FAccepted;
-                        ::close(client);
-                    }
                 }
             }
         });
     }
 
 private:
-    int FSocket = -1;
-    int FPort = 0;
+    LoopbackSocket FSocket;
     std::atomic<int> FAccepted{0};
     std::atomic<bool> FStop{false};
     std::thread FThread;

@@ -8,18 +8,75 @@
 #include <iterator>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#ifdef _WIN32
+#include <cstdlib>
+#include <io.h>
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+#endif
 
 #if !defined(VARNEL_PROGRAM) || !defined(VARNEL_SERVICE_PROGRAM)
 #error "VARNEL_PROGRAM and VARNEL_SERVICE_PROGRAM must name the built VarnelTelegram and VarnelTelegramService"
 #endif
 
-extern char** environ;
-
 namespace harness {
+
+namespace {
+
+// The inherited environment, with the extra entries replacing those of the same name (an entry
+// without "=" only removes its name).
+std::vector<std::string> Environment(const std::vector<std::string>& AExtraEnv)
+{
+#ifdef _WIN32
+    char** const inherited = _environ;
+#else
+    char** const inherited = environ;
+#endif
+    std::vector<std::string> env;
+    for (char** e = inherited; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& extra : AExtraEnv)
+            replaced = replaced || extra.substr(0, extra.find('=')) == name;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    std::copy_if(AExtraEnv.begin(), AExtraEnv.end(), std::back_inserter(env),
+                 [](const std::string& AExtra) { return AExtra.find('=') != std::string::npos; });
+    return env;
+}
+
+#ifdef _WIN32
+// One argument as the C runtime's command-line parser reads it back.
+std::string Quoted(const std::string& AArg)
+{
+    if (!AArg.empty() && AArg.find_first_of(" \t\"") == std::string::npos)
+        return AArg;
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : AArg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, '\\');
+    return quoted + '"';
+}
+#endif
+
+} // namespace
 
 // -------------------------------------------------------------------------------- ServiceHarness
 
@@ -51,27 +108,56 @@ void ServiceHarness::Start()
     args.insert(args.end(), {"--connection-file", FConnectionFile.empty() ? FDemo.ConnectionFile() : FConnectionFile,
                              "--api-url", FApiUrl});
     args.insert(args.end(), FExtraArgs.begin(), FExtraArgs.end());
+    const std::vector<std::string> env = Environment(FExtraEnv);
+
+#ifdef _WIN32
+    std::string commandLine;
+    for (const std::string& a : args)
+        commandLine += (commandLine.empty() ? "" : " ") + Quoted(a);
+    std::string envBlock;
+    for (const std::string& e : env)
+        envBlock.append(e).push_back('\0');
+    envBlock.push_back('\0');
+
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+        throw std::runtime_error("CreatePipe() failed");
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                             nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    // A process group of its own, so that Stop's Ctrl+Break reaches the service alone.
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                                        envBlock.data(), nullptr, &startup, &process);
+    const DWORD error = GetLastError();
+    CloseHandle(writeEnd);
+    if (nul != INVALID_HANDLE_VALUE)
+        CloseHandle(nul);
+    if (!started) {
+        CloseHandle(readEnd);
+        throw std::runtime_error(std::string("cannot start ") + program + ": error " + std::to_string(error));
+    }
+    CloseHandle(process.hThread);
+    const int readFd = _open_osfhandle(reinterpret_cast<intptr_t>(readEnd), _O_RDONLY | _O_BINARY);
+    const pid_t pid = pid_t(process.dwProcessId);
+    FProcess = process.hProcess;
+    FKilled = false;
+#else
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-
-    // The inherited environment, with the extra entries replacing those of the same name (an
-    // entry without "=" only removes its name).
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const std::string& extra : FExtraEnv)
-            replaced = replaced || extra.substr(0, extra.find('=')) == name;
-        if (!replaced)
-            env.push_back(entry);
-    }
-    std::copy_if(FExtraEnv.begin(), FExtraEnv.end(), std::back_inserter(env),
-                 [](const std::string& AExtra) { return AExtra.find('=') != std::string::npos; });
+    std::vector<std::string> envCopy = env;
     std::vector<char*> envp;
-    for (std::string& e : env)
+    for (std::string& e : envCopy)
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
@@ -91,6 +177,8 @@ void ServiceHarness::Start()
         close(fds[0]);
         throw std::runtime_error(std::string("cannot start ") + program + ": " + std::strerror(rc));
     }
+    const int readFd = fds[0];
+#endif
 
     {
         std::lock_guard guard(FLock);
@@ -101,7 +189,7 @@ void ServiceHarness::Start()
         FRunning = true;
         FExitStatus.reset();
     }
-    FReader = std::thread([this, fd = fds[0]] { ReadOutput(fd); });
+    FReader = std::thread([this, readFd] { ReadOutput(readFd); });
 }
 
 void ServiceHarness::ReadOutput(int AFd)
@@ -132,6 +220,17 @@ void ServiceHarness::ReadOutput(int AFd)
             FLines.push_back(pending);
         pid = FPid;
     }
+#ifdef _WIN32
+    // The handle keeps the process id from being handed on until it is closed, after FRunning.
+    WaitForSingleObject(FProcess, INFINITE);
+    std::lock_guard guard(FLock);
+    DWORD code = 0;
+    GetExitCodeProcess(FProcess, &code);
+    CloseHandle(FProcess);
+    FProcess = nullptr;
+    FExitStatus = FKilled ? -SIGKILL : int(code);
+    (void)pid;
+#else
     // Waited for without reaping first: until FRunning is false, Signal may still use the pid,
     // which must not have been handed to another process by then.
     siginfo_t info{};
@@ -142,6 +241,7 @@ void ServiceHarness::ReadOutput(int AFd)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     FExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
+#endif
     FRunning = false;
     FChanged.notify_all();
 }
@@ -156,8 +256,20 @@ void ServiceHarness::Restart()
 void ServiceHarness::Signal(int ASignal) const
 {
     std::lock_guard guard(FLock);
-    if (FRunning && FPid > 0)
-        ::kill(FPid, ASignal);
+    if (!FRunning || FPid <= 0)
+        return;
+#ifdef _WIN32
+    // SIGKILL ends the process at once; any other signal is the console's Ctrl+Break, which the
+    // service takes as SIGTERM.
+    if (ASignal == SIGKILL) {
+        FKilled = true;
+        TerminateProcess(FProcess, 1);
+    } else {
+        GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(FPid));
+    }
+#else
+    ::kill(FPid, ASignal);
+#endif
 }
 
 std::optional<int> ServiceHarness::Wait(std::chrono::milliseconds ATimeout)

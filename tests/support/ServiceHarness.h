@@ -32,6 +32,15 @@
 
 #include <sys/types.h>
 
+#ifdef _WIN32
+#include <csignal>
+// Windows has no SIGKILL: the harness ends the process with TerminateProcess instead and reports
+// the run's status as a kill -9's.
+#ifndef SIGKILL
+#define SIGKILL 9
+#endif
+#endif
+
 namespace harness {
 
 using namespace std::chrono_literals;
@@ -111,6 +120,10 @@ private:
     std::vector<std::string> FLines;
     std::size_t FRunStart = 0;
     pid_t FPid = -1;
+#ifdef _WIN32
+    void* FProcess = nullptr; // the run's process handle, closed once it has been waited for
+    mutable bool FKilled = false;
+#endif
     bool FRunning = false;
     std::optional<int> FExitStatus;
     int FRuns = 0;
