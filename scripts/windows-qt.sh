@@ -129,6 +129,8 @@ if [ ! -f "$toolchain" ]; then
     cp "$root/cmake/mingw-w64-x86_64.cmake" "$qt_dir.partial/lib/cmake/Qt6/"
     sed -i 's|^set(__qt_initially_configured_toolchain_file ".*")$|set(__qt_initially_configured_toolchain_file "${CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake")|' \
       "$qt_dir.partial/lib/cmake/Qt6/qt.toolchain.cmake"
+    grep -q 'CMAKE_CURRENT_LIST_DIR}/mingw-w64-x86_64.cmake' "$qt_dir.partial/lib/cmake/Qt6/qt.toolchain.cmake" ||
+      { say "qt.toolchain.cmake still names the toolchain file of the build tree"; exit 1; }
     find "$qt_dir.partial/bin" "$qt_dir.partial/plugins" -name '*.dll' -exec $mingw-strip --strip-unneeded {} +
     rm -rf "$work"
   fi
