@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Fetching Debian source packages through the mirror this machine already uses. Sourced by the
 # Windows scripts; no host is written here: the deb-src line is made from the machine's own first
 # `deb` entry of the Debian archive (the one for this release's suite, not -updates or -security).
