@@ -15,6 +15,9 @@ root=$(pwd)
 cache=${VARNEL_CACHE:-$HOME/.cache/varnel-telegram}
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
+# One filler of the cache at a time; a second run waits, then finds it filled.
+exec 9>"$cache/.windows-qt.lock"
+flock 9
 mingw=x86_64-w64-mingw32
 say() { echo "windows-qt: $*" >&2; }
 
