@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/apt-source.sh
 build_dir=${1:-build-windows}
 mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
@@ -27,20 +28,13 @@ fi
 # Header-only libraries for the target: nlohmann/json copied from Debian's package (not the whole
 # of /usr/include, whose glibc headers must not reach mingw), and the fake Bot API's HTTP server in
 # its single-header form, taken from Debian's source package of the same version as the installed
-# one (the binary package ships it split into a Linux library).
+# one (the binary package ships it split into a Linux library), through this machine's own mirror.
 third_party="$build_dir/third-party"
 mkdir -p "$third_party"
 [ -d "$third_party/nlohmann" ] || cp -r /usr/include/nlohmann "$third_party/"
 if [ ! -f "$third_party/httplib.h" ]; then
   src="$build_dir/httplib-source"
-  mkdir -p "$src/lists/partial"
-  echo "deb-src http://deb.debian.org/debian bookworm main" > "$src/sources.list"
-  apt_opts=(-o "Dir::Etc::SourceList=$src/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-            -o "Dir::State::Lists=$src/lists" -o APT::Sandbox::User=root)
-  apt-get "${apt_opts[@]}" -qq update
-  version=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev 2>/dev/null || true)
-  (cd "$src" && { [ -n "$version" ] && apt-get "${apt_opts[@]}" -qq source --download-only "cpp-httplib=$version" ||
-                  apt-get "${apt_opts[@]}" -qq source --download-only cpp-httplib; } >/dev/null)
+  apt_source_get "$src" cpp-httplib "$(dpkg-query -W -f='${Version}' libcpp-httplib-dev 2>/dev/null || true)" --download-only
   tar -xJf "$src"/cpp-httplib_*.orig.tar.xz -C "$src" --wildcards '*/httplib.h'
   cp "$(find "$src" -name httplib.h | head -1)" "$third_party/httplib.h"
 fi
