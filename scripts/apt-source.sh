@@ -1,7 +1,8 @@
 # shellcheck shell=bash
-# Fetching Debian source packages through the mirror this machine already uses. Sourced by the
-# Windows scripts; no host is written here: the deb-src line is made from the machine's own first
-# `deb` entry of the Debian archive (the one for this release's suite, not -updates or -security).
+# Debian packages for the Windows scripts, which source this file: the missing ones installed, and
+# source packages fetched through the mirror this machine already uses. No host is written here:
+# the deb-src line is made from the machine's own first `deb` entry of the Debian archive (the one
+# for this release's suite, not -updates or -security).
 
 # Prints "URI SUITE [SIGNED-BY]" of that entry, from /etc/apt/sources.list, sources.list.d/*.list
 # and the deb822 sources.list.d/*.sources files, in apt's own order.
@@ -75,4 +76,18 @@ apt_source_get() {
   [ "$mode" = --download-only ] && extra=(--download-only)
   (cd "$dir" && { { [ -n "$version" ] && apt-get "${apt_opts[@]}" -qq source "${extra[@]}" "$package=$version"; } ||
                   apt-get "${apt_opts[@]}" -qq source "${extra[@]}" "$package"; } >/dev/null)
+}
+
+# Installs the packages of the arguments that are not installed yet (as root, or through sudo),
+# saying which on standard error.
+apt_install_missing() {
+  local missing=() p sudo_cmd=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }

@@ -13,17 +13,7 @@ build_dir=$(cd "$build_dir" && pwd)
 
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 googletest nlohmann-json3-dev
           cmake ninja-build xz-utils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo_cmd=""
-[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+apt_install_missing "${packages[@]}"
 
 # Header-only libraries for the target: nlohmann/json copied from Debian's package (not the whole
 # of /usr/include, whose glibc headers must not reach mingw), and the fake Bot API's HTTP server in

@@ -24,17 +24,7 @@ say() { echo "windows-qt: $*" >&2; }
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools cmake ninja-build
           xz-utils dpkg-dev perl)
 command -v npm >/dev/null || packages+=(npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo_cmd=""
-[ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-if ((${#missing[@]})); then
-  say "installing ${missing[*]}"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+apt_install_missing "${packages[@]}"
 
 # Upstream version of a Debian version: 6.4.2+dfsg-10 -> 6.4.2.
 upstream() { local v=${1#*:}; echo "${v%%[+~-]*}"; }
